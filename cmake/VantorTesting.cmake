@@ -1,0 +1,18 @@
+# vantor_add_test(NAME SOURCES <files...> [LIBS <targets...>] [OFFSCREEN] [X11] [LABELS <labels...>])
+# A QtTest program run by CTest. OFFSCREEN runs it on Qt's offscreen platform;
+# X11 marks it as needing an X display (the test script provides Xvfb).
+function(vantor_add_test name)
+  cmake_parse_arguments(T "OFFSCREEN;X11" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "")
+  if(T_OFFSCREEN)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(labels ${T_LABELS})
+  if(T_X11)
+    list(APPEND labels x11)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 300)
+endfunction()

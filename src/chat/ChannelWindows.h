@@ -1,0 +1,24 @@
+#pragma once
+#include <QByteArray>
+
+// What the dispatcher needs of an open channel window.
+class ChannelEventTarget {
+public:
+    virtual ~ChannelEventTarget() = default;
+    virtual void HandleChannelEvent(const QByteArray& event) = 0;
+    virtual QByteArray ChannelName() const = 0;
+    virtual QByteArray ChannelKey() const = 0;
+    // When set (the default), closing the window sends "/part".
+    virtual void SetPartOnClose(bool partOnClose) = 0;
+};
+
+// Channel windows, found by exact (case-sensitive) channel name.
+class ChannelWindows {
+public:
+    virtual ~ChannelWindows() = default;
+    virtual ChannelEventTarget* FindChannelWindow(const QByteArray& name) = 0;
+    // Returns false when the window could not be created.
+    virtual bool CreateChannelWindow(const QByteArray& name) = 0;
+    virtual void CloseChannelWindow(const QByteArray& name) = 0;
+    virtual void CloseAllChannelWindows() = 0;
+};
