@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 
 class ProfileStore;
 
@@ -34,9 +35,33 @@ struct AppSettings {
     bool ShowBugList = false;
     int TrackerSet = 0;
 
+    // An empty or missing key keeps the field's value; LengthofTrails is clamped to 1..5.
     void LoadSettings(ProfileStore& store);
-    void SaveSettings(ProfileStore& store) const;
+    // Returns false when a key could not be written; the caller may ignore it.
+    bool SaveSettings(ProfileStore& store) const;
 };
+
+// A text key that falls back to a file name when empty and writes that name back.
+struct FileNameSetting {
+    const char* section;
+    const char* key;
+    const char* fallback;
+
+    QString Read(ProfileStore& store) const;
+    bool Write(ProfileStore& store, const QString& value) const;
+};
+
+inline constexpr FileNameSetting kAutoExecFile{"Misc", "AutoExecFile", "autoexec.vtr"};
+inline constexpr FileNameSetting kSplashScreenJpeg{"Misc", "SplashScreenJPEG", "vantor.v24"};
+// The map pack, one bitmap per zoom step: Map1to1, Map2to1, Map4to1, Map8to1.
+inline constexpr FileNameSetting kMapPackFiles[4] = {{"Maps", "Map1to1", "vellum.bmp"},
+                                                     {"Maps", "Map2to1", "vellum2.bmp"},
+                                                     {"Maps", "Map4to1", "vellum4.bmp"},
+                                                     {"Maps", "Map8to1", "vellum8.bmp"}};
+
+// An integer key whose reader keeps its own value when the key is empty
+// (MapStyle, AutoCenter, PlayerFGColor, PlayerBGColor).
+std::optional<int> ReadOptionalInt(ProfileStore& store, const QString& section, const QString& key);
 
 // The program's version text, compared with VersionInUse and sent in version notes.
 inline constexpr char kProgramVersion[] = "2.22a";

@@ -1,5 +1,4 @@
 #pragma once
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -10,7 +9,8 @@
 // writing a null value deletes the key, integers are written in decimal and read like atoi,
 // values are cut at 4095 characters, the file is created by the first write, and comments,
 // unknown sections and keys and the order of existing lines are kept when a value is written.
-// Every write replaces the file atomically (a temporary file renamed over it).
+// The file is read again whenever it changed on disk, so hand edits are seen. Every write
+// replaces the file atomically (a temporary file renamed over it).
 class ProfileStore {
 public:
     explicit ProfileStore(QString path);
@@ -24,17 +24,21 @@ public:
     bool WriteInt(const QString& section, const QString& key, int value);
 
     static constexpr int kMaxValueLength = 4095;
+    // A larger file is not a settings file: like one that cannot be read, it reads as empty
+    // and is never rewritten, so the user's file is not replaced by a few keys.
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 private:
     void Reload();
-    int FindSection(const QString& section) const;
-    int FindKey(int sectionLine, const QString& key) const;
+    bool Save(const QStringList& newLines);
 
     QString path;
     QStringList lines;
+    QString lineEnd = QStringLiteral("\n");
+    bool unreadable = false;
     QDateTime loadedModified;
     qint64 loadedSize = -1;
 };
 
-// atoi: leading blanks, optional sign, digits; no digits gives 0.
+// atoi: leading blanks, optional sign, digits; no digits gives 0. Out-of-range values saturate.
 int AtoI(const QString& text);
