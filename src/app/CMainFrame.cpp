@@ -1,0 +1,195 @@
+#include "app/CMainFrame.h"
+#include "app/AppSettings.h"
+#include "app/QuickSwitch.h"
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+constexpr char kBuildDate[] = "Oct 16 1998";
+constexpr char kWebAddress[] = "https://vantor.example.org/";
+} // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Vantor"));
+    mdiArea = new QMdiArea(this);
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    statusPane = new QLabel(this);
+    statusPane->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(statusPane, 1);
+    SetStatusText(tr("Ready"));
+
+    CreateBars();
+    CreateMenus();
+    resize(1000, 720);
+}
+
+void CMainFrame::CreateBars() {
+    versionBar = addToolBar(tr("&Toolbar"));
+    versionBar->setObjectName(QStringLiteral("versionBar"));
+    auto* version = new QLabel(QStringLiteral("Vantor Version %1 %2  %3")
+                                   .arg(QLatin1String(kProgramVersion), QLatin1String(kBuildDate),
+                                        QLatin1String(kWebAddress)),
+                               versionBar);
+    version->setTextFormat(Qt::PlainText);
+    version->setContentsMargins(6, 0, 12, 0);
+    versionBar->addWidget(version);
+    auto* macros = new QPushButton(tr("Macros"), versionBar);
+    macros->setFocusPolicy(Qt::NoFocus);
+    versionBar->addWidget(macros);
+    connect(macros, &QPushButton::clicked, this, [this] { macroPanelAction->trigger(); });
+
+    addToolBarBreak();
+    switchBar = addToolBar(tr("&QuickSwitch"));
+    switchBar->setObjectName(QStringLiteral("quickSwitchBar"));
+    quickSwitch = new QuickSwitch(switchBar);
+    switchBar->addWidget(quickSwitch);
+    connect(quickSwitch, &QuickSwitch::ActivateWindow, this, &CMainFrame::ActivateChild);
+}
+
+void CMainFrame::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    startupClientAction = file->addAction(tr("&Startup Client"));
+    startupClientAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connectAction = file->addAction(tr("&Connect"));
+    attachAction = file->addAction(tr("&Attach to UO"));
+    attachAction->setShortcut(QKeySequence(Qt::Key_F5));
+    useMacrosAction = file->addAction(tr("Use &Macros"));
+    useMacrosAction->setShortcut(QKeySequence(Qt::Key_F7));
+    useMacrosAction->setCheckable(true);
+    debugModeAction = file->addAction(tr("&Debug Mode"));
+    debugModeAction->setCheckable(true);
+    showBugListAction = file->addAction(tr("&Show BugList"));
+    file->addSeparator();
+    exitAction = file->addAction(tr("E&xit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* switchToggle = switchBar->toggleViewAction();
+    switchToggle->setText(tr("&QuickSwitch"));
+    view->addAction(switchToggle);
+    QAction* versionToggle = versionBar->toggleViewAction();
+    versionToggle->setText(tr("&Toolbar"));
+    view->addAction(versionToggle);
+    QAction* statusToggle = view->addAction(tr("&Status Bar"));
+    statusToggle->setCheckable(true);
+    statusToggle->setChecked(true);
+    connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    macroPanelAction = view->addAction(tr("Macro &Panel"));
+    macroPanelAction->setShortcut(QKeySequence(Qt::Key_F2));
+    view->addSeparator();
+    preferencesAction = view->addAction(tr("&Preferences"));
+
+    QMenu* window = menuBar()->addMenu(tr("&Window"));
+    window->addAction(tr("&Cascade"), mdiArea, &QMdiArea::cascadeSubWindows);
+    window->addAction(tr("&Tile"), mdiArea, &QMdiArea::tileSubWindows);
+    window->addAction(tr("&Arrange Icons"), this, [this] {
+        // Minimised windows line up along the bottom, as icons did.
+        int x = 0;
+        for (QMdiSubWindow* sub : mdiArea->subWindowList())
+            if (sub->isMinimized()) {
+                sub->move(x, mdiArea->viewport()->height() - sub->height());
+                x += sub->width();
+            }
+    });
+    QAction* next = window->addAction(tr("Next Pane"), mdiArea, &QMdiArea::activateNextSubWindow);
+    next->setShortcut(QKeySequence(Qt::Key_F6));
+    QAction* previous = window->addAction(tr("Previous Pane"), mdiArea, &QMdiArea::activatePreviousSubWindow);
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    aboutAction = help->addAction(tr("&About Vantor..."));
+}
+
+void CMainFrame::AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind) {
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = mdiArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    kinds.insert(child, kind);
+    quickSwitch->AddTab(tabName, child);
+    connect(child, &QObject::destroyed, this, [this, child] {
+        kinds.remove(child);
+        quickSwitch->RemoveTab(child);
+        emit ChildClosed(child);
+    });
+    sub->show();
+    ActivateChild(child);
+}
+
+QMdiSubWindow* CMainFrame::SubWindowOf(const QWidget* child) const {
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->widget() == child)
+            return sub;
+    return nullptr;
+}
+
+void CMainFrame::ActivateChild(QWidget* child) {
+    if (QMdiSubWindow* sub = SubWindowOf(child)) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        mdiArea->setActiveSubWindow(sub);
+        child->setFocus();
+    }
+}
+
+bool CMainFrame::IsActiveChild(const QWidget* child) const {
+    QMdiSubWindow* active = mdiArea->activeSubWindow();
+    return active && active->widget() == child;
+}
+
+void CMainFrame::RenameChild(QWidget* child, const QString& tabName) {
+    quickSwitch->RenameTab(child, tabName);
+}
+
+void CMainFrame::SetChildTitle(QWidget* child, const QString& title) {
+    child->setWindowTitle(title);
+}
+
+void CMainFrame::MarkActivity(QWidget* child, int level) {
+    MarkTab(child, IsActiveChild(child) ? -1 : level);
+}
+
+void CMainFrame::MarkTab(QWidget* child, int level) {
+    quickSwitch->MarkTab(child, level);
+}
+
+QList<QWidget*> CMainFrame::Children(ChildKind kind) const {
+    QList<QWidget*> result;
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+        if (it.value() == kind)
+            result.append(it.key());
+    return result;
+}
+
+void CMainFrame::SetStatusText(const QString& text) {
+    statusPane->setText(text);
+}
+
+QString CMainFrame::StatusText() const {
+    return statusPane->text();
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
+    if (!window || !window->widget())
+        return;
+    quickSwitch->SelectTab(window->widget());
+    quickSwitch->MarkTab(window->widget(), -1);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Maps first, then channels (each sends its part), then everything else with the frame.
+    for (ChildKind kind : {ChildKind::Map, ChildKind::Channel})
+        for (QWidget* child : Children(kind))
+            if (QMdiSubWindow* sub = SubWindowOf(child))
+                sub->close();
+    QMainWindow::closeEvent(event);
+}

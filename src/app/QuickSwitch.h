@@ -1,0 +1,30 @@
+#pragma once
+#include <QHash>
+#include <QTabBar>
+
+// The main frame's tab bar: one tab per chat, map or bug window, each with an activity
+// mark (none, or 0, 1, 2: new text, notice, alert). A click on a tab activates its window.
+class QuickSwitch : public QTabBar {
+    Q_OBJECT
+public:
+    explicit QuickSwitch(QWidget* parent = nullptr);
+
+    void AddTab(const QString& name, QWidget* window);
+    void RemoveTab(QWidget* window);
+    void RenameTab(QWidget* window, const QString& name);
+    // A level below 0 clears the mark; otherwise the mark becomes the greater of the two.
+    void MarkTab(QWidget* window, int level);
+    void SelectTab(QWidget* window);
+    int Mark(QWidget* window) const;
+
+signals:
+    void ActivateWindow(QWidget* window);
+
+private:
+    int IndexOf(QWidget* window) const;
+
+    QHash<QWidget*, int> marks;
+};
+
+// A name from the wire as a tab, menu or button text: "&" doubled so it is not a mnemonic.
+QString EscapeMnemonic(QString text);
