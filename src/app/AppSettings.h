@@ -35,6 +35,8 @@ struct AppSettings {
     bool ShowBugList = false;
     int TrackerSet = 0;
 
+    bool operator==(const AppSettings&) const = default;
+
     // An empty or missing key keeps the field's value; LengthofTrails is clamped to 1..5.
     void LoadSettings(ProfileStore& store);
     // Returns false when a key could not be written; the caller may ignore it.
@@ -62,6 +64,9 @@ inline constexpr FileNameSetting kMapPackFiles[4] = {{"Maps", "Map1to1", "vellum
 // An integer key whose reader keeps its own value when the key is empty
 // (MapStyle, AutoCenter, PlayerFGColor, PlayerBGColor).
 std::optional<int> ReadOptionalInt(ProfileStore& store, const QString& section, const QString& key);
+
+// The settings file, relative to the working directory as the program always kept it.
+inline constexpr char kSettingsFileName[] = "Vantor.ini";
 
 // The program's version text, compared with VersionInUse and sent in version notes.
 inline constexpr char kProgramVersion[] = "2.22a";
