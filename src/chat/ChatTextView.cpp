@@ -1,0 +1,125 @@
+#include "chat/ChatTextView.h"
+#include "app/AppSettings.h"
+#include "app/Clock.h"
+#include "chat/ColourMarks.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// "%#I:%M:": the hour on the 12-hour clock without a leading zero ("12:05:", "9:30:").
+QByteArray TimeStamp(const QTime& time) {
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QByteArray::number(hour) + ':' + QByteArray::number(time.minute()).rightJustified(2, '0') + ':';
+}
+
+bool IsKeyboardMenuKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Menu ||
+           (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+}
+
+} // namespace
+
+ChatTextView::ChatTextView(Mode mode, const AppSettings& settings, const Clock& clock, QWidget* parent)
+    : QPlainTextEdit(parent), mode(mode), settings(settings), clock(clock), end(document()),
+      copyAction(new QAction(tr("&Copy"), this)), clearAction(new QAction(tr("Cl&ear"), this)) {
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    const ColourTable table = mode == Mode::Console ? ColourTable::Console : ColourTable::Chat;
+    for (int number = 0; number < int(formats.size()); ++number)
+        formats[number].setForeground(MarkColour(number, table));
+    SetViewFont(QStringLiteral("Arial"), 200);
+
+    connect(copyAction, &QAction::triggered, this, &QPlainTextEdit::copy);
+    connect(clearAction, &QAction::triggered, this, &ChatTextView::Clear);
+    addAction(copyAction);
+    if (mode != Mode::Query)
+        addAction(clearAction);
+}
+
+void ChatTextView::AddLine(const QByteArray& text) {
+    if (mode == Mode::Channel && text.startsWith("/clear")) {
+        Clear();
+        return;
+    }
+    // Every line starts in colour 0; the stamp stands before that first mark.
+    QByteArray working = QByteArray(1, kColourMark) + "00" + text;
+    if (settings.UseTimestamps)
+        working.prepend(TimeStamp(clock.TimeOfDay()));
+    const ColourText line = ParseColourText(working);
+
+    // Each line is one block ended by a block separator, so the document holds the lines
+    // plus the empty block that the next line goes into.
+    document()->setMaximumBlockCount(std::clamp(settings.ScrollBackLines, 0, INT_MAX - 1) + 1);
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    qsizetype start = 0;
+    for (const ColourRun& run : line.runs) {
+        end.insertText(line.text.mid(start, run.length), formats[run.colour < 16 ? run.colour : 0]);
+        start += run.length;
+    }
+    end.insertBlock();
+    end.endEditBlock();
+
+    moveCursor(QTextCursor::End);
+    // Keeps long wrapped lines in view.
+    if (mode == Mode::Channel)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(text.size() / 60));
+    emit LineAdded();
+}
+
+void ChatTextView::Clear() {
+    end.select(QTextCursor::Document);
+    end.removeSelectedText();
+}
+
+void ChatTextView::SetViewFont(const QString& face, int heightTwips) {
+    QFont viewFont(face.left(31));
+    viewFont.setPointSizeF(std::abs(heightTwips) / 20.0);
+    viewFont.setBold(false);
+    viewFont.setItalic(false);
+    // The document's default font: the inserted formats carry only colours, so this
+    // applies to every line at once.
+    setFont(viewFont);
+}
+
+void ChatTextView::keyPressEvent(QKeyEvent* event) {
+    if (IsKeyboardMenuKey(event)) {
+        ShowContextMenu(viewport()->mapToGlobal(QPoint(5, 5)));
+        return;
+    }
+    if (!inputLine) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint();
+    if (!typed)
+        QPlainTextEdit::keyPressEvent(event);
+    inputLine->setFocus(Qt::OtherFocusReason);
+    if (typed)
+        QCoreApplication::sendEvent(inputLine, event);
+}
+
+void ChatTextView::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || mode == Mode::Query)
+        return;
+    // Selecting with the mouse copies; the input line then takes the keys again.
+    copy();
+    if (inputLine)
+        inputLine->setFocus(Qt::MouseFocusReason);
+}
+
+void ChatTextView::contextMenuEvent(QContextMenuEvent* event) {
+    ShowContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                : viewport()->mapToGlobal(QPoint(5, 5)));
+}
+
+void ChatTextView::ShowContextMenu(const QPoint& globalPos) {
+    QMenu::exec(actions(), globalPos, nullptr, this);
+}
