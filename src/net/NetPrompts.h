@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// What the Connect dialog shows and what the user confirmed in it.
+struct ConnectDialogFields {
+    QStringList servers; // the sorted entries of the server list
+    QString account;
+    QString password;
+    QString server;
+    bool rememberPassword = false;
+    bool autoAttach = false;
+    bool connectOnStartup = false; // flips at once in the dialog, whatever closes it
+    bool serverEditable = true;
+    bool focusPassword = false;
+    bool confirmAtOnce = false; // the start-up auto-connect presses OK by itself
+};
+
+// What the New User Information dialog shows and returns.
+struct NewUserFields {
+    QString nick;
+    QString email;
+    QString description;
+    QString password;
+    QString confirmPassword;
+    int shard = 0; // index into NewUserShards()
+};
+
+// The shard list of the New User Information dialog, in its sorted order.
+inline QStringList NewUserShards() {
+    return {"*Not using UO", "Atlantic",       "Baja",         "Chesepeak",    "Great Lakes", "Pacific",
+            "Test Center",   "zLake Superior", "zNapa Valley", "zzAppalachia", "zzSonoma",    "zzzCatskills"};
+}
+
+// The server link's own dialogs. Each returns false when the user cancelled.
+class NetPrompts {
+public:
+    virtual ~NetPrompts() = default;
+    virtual bool RunConnectDialog(ConnectDialogFields& fields) = 0;
+    // Returns only when the two passwords match or the user cancelled.
+    virtual bool RunNewUserDialog(const QString& accountName, NewUserFields& fields) = 0;
+};

@@ -1,0 +1,358 @@
+#include "app/AppSettings.h"
+#include "app/Clock.h"
+#include "app/ProfileStore.h"
+#include "app/Prompts.h"
+#include "app/WireText.h"
+#include "bugs/BugSink.h"
+#include "chat/ChannelWindows.h"
+#include "chat/ColourMarks.h"
+#include "chat/QueryWindows.h"
+#include "macro/RemoteReceiver.h"
+#include "net/Autoexec.h"
+#include "net/Commands.h"
+#include "net/ServerLink.h"
+
+namespace {
+
+// How a word's argument is cut from the line; positions count the carriage return.
+enum class Cut {
+    None,
+    From,        // the rest of the line from the position
+    FromLessOne, // the same without its last character
+    FromLessTwo, // the same without its last two characters
+    FromTrimmed, // the same with white space removed at both ends
+};
+
+constexpr char kDownloadPage[] = "https://vantor.example.net/download";
+
+// The text without its last n characters; empty when it is shorter.
+QByteArray Chop(const QByteArray& text, qsizetype n) {
+    return text.first(qMax<qsizetype>(0, text.size() - n));
+}
+
+QByteArray CutArgument(const QByteArray& line, qsizetype position, Cut cut) {
+    const QByteArray rest = line.mid(position);
+    switch (cut) {
+    case Cut::None:
+        return {};
+    case Cut::From:
+        return rest;
+    case Cut::FromLessOne:
+        return Chop(rest, 1);
+    case Cut::FromLessTwo:
+        return Chop(rest, 2);
+    case Cut::FromTrimmed:
+        return rest.trimmed();
+    }
+    return {};
+}
+
+// atoi: leading blanks, an optional sign, then digits; 0 when there are none.
+int LeadingNumber(const QByteArray& text) {
+    return AtoI(QString::fromLatin1(text));
+}
+
+// The text up to its first blank, and what follows that blank.
+std::pair<QByteArray, QByteArray> SplitAtBlank(const QByteArray& text) {
+    const qsizetype blank = text.indexOf(' ');
+    if (blank < 0)
+        return {text, {}};
+    return {text.first(blank), text.mid(blank + 1)};
+}
+
+bool IsServerWord(const QByteArray& line, const char* word) {
+    return line.startsWith(word);
+}
+
+} // namespace
+
+struct ServerLink::ServerWord {
+    const char* word;
+    qsizetype position;
+    Cut cut;
+    Handler handler;
+};
+
+// Tested in this order; the first word that begins the line wins ("$msgbox" before "$msg").
+// clang-format off
+const ServerLink::ServerWord ServerLink::kServerWords[] = {
+    {"$smsg",             6,   Cut::From,        &ServerLink::OnSmsg},
+    {"$serror",           7,   Cut::From,        &ServerLink::OnSerror},
+    {"$msgbox",           8,   Cut::From,        &ServerLink::OnMsgBox},
+    {"$servername",       12,  Cut::From,        &ServerLink::OnServerName},
+    {"$bugs",             6,   Cut::From,        &ServerLink::OnBugs},
+    {"$login",            0,   Cut::None,        &ServerLink::OnLogin},
+    {"$kick",             6,   Cut::FromLessOne, &ServerLink::OnKick},
+    {"$part",             6,   Cut::FromLessOne, &ServerLink::OnPart},
+    {"$join",             6,   Cut::FromLessOne, &ServerLink::OnJoin},
+    {"$msg",              5,   Cut::From,        &ServerLink::OnMsg},
+    {"$changenick",       12,  Cut::From,        &ServerLink::OnChangeNick},
+    {"$actmsg",           8,   Cut::From,        &ServerLink::OnActMsg},
+    {"$menuconsole",      0,   Cut::None,        &ServerLink::OnMenuConsole},
+    {"$enterpassword",    0,   Cut::None,        &ServerLink::OnEnterPassword},
+    {"$confirmnew",       0,   Cut::None,        &ServerLink::OnConfirmNew},
+    {"$relogin",          0,   Cut::None,        &ServerLink::OnRelogin},
+    {"$logout",           0,   Cut::None,        &ServerLink::OnLogout},
+    {"$getnick",          0,   Cut::None,        &ServerLink::OnGetNick},
+    {"$getdescription",   0,   Cut::None,        &ServerLink::OnGetDescription},
+    {"$getserver",        0,   Cut::None,        &ServerLink::OnGetServer},
+    {"$badping",          9,   Cut::FromLessOne, &ServerLink::OnBadPing},
+    {"$needclient",       12,  Cut::FromTrimmed, &ServerLink::OnNeedClient},
+    {"$version",          9,   Cut::FromLessOne, &ServerLink::OnVersion},
+    {"$note",             6,   Cut::From,        &ServerLink::OnNote},
+    {"$state",            6,   Cut::FromLessOne, &ServerLink::OnState},
+    {"$whereoffset",      13,  Cut::From,        &ServerLink::OnWhereOffset},
+    {"$t2aoffset",        11,  Cut::From,        &ServerLink::OnT2aOffset},
+    {"$ping",             6,   Cut::From,        &ServerLink::OnPing},
+    {"$pong",             6,   Cut::FromLessTwo, &ServerLink::OnPong},
+    {"$getemail",         0,   Cut::None,        &ServerLink::OnGetEmail},
+    {"$enternewpassword", 0,   Cut::None,        &ServerLink::OnEnterPassword},
+    {"$startsmsgblock",   0,   Cut::None,        &ServerLink::OnStartMsgBlock},
+    {"$setnick",          9,   Cut::FromLessOne, &ServerLink::OnSetNick},
+    {"$setemail",         10,  Cut::FromTrimmed, &ServerLink::OnSetEmail},
+    {"$setserver",        11,  Cut::From,        &ServerLink::OnSetServer},
+    {"$setdescription",   16,  Cut::FromTrimmed, &ServerLink::OnSetDescription},
+    {"$confirmpword",     0,   Cut::None,        &ServerLink::OnConfirmPassword},
+    {"$oktoaccept",       0,   Cut::None,        &ServerLink::OnOkToAccept},
+    {"$reenterpassword",  0,   Cut::None,        &ServerLink::OnReenterPassword},
+};
+// clang-format on
+
+void ServerLink::DispatchServerLine(const QByteArray& line) {
+    if (debugEcho)
+        Console(Colour(9) + line, 0);
+    if (messageBlock) {
+        if (IsServerWord(line, "$endsmsgblock"))
+            messageBlock = false;
+        else
+            Console(line, 0);
+    }
+    if (line.startsWith('#')) {
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray name = (blank < 0 ? line : line.first(blank)).trimmed();
+        const QByteArray event = line.last(qMax<qsizetype>(0, line.size() - name.size() - 1));
+        if (ChannelEventTarget* channel = services.channels.FindChannelWindow(name))
+            channel->HandleChannelEvent(event);
+        else
+            Console("Error Apparently Not a member of Channel " + name, 2);
+        return;
+    }
+    if (!line.startsWith('$'))
+        return;
+    for (const ServerWord& entry : kServerWords) {
+        if (IsServerWord(line, entry.word)) {
+            (this->*entry.handler)(CutArgument(line, entry.position, entry.cut));
+            return;
+        }
+    }
+}
+
+void ServerLink::OnSmsg(const QByteArray& text) {
+    Console(Colour(1) + text, 0);
+}
+
+void ServerLink::OnSerror(const QByteArray& text) {
+    Console(Colour(13) + "Error: " + Colour(5) + text, 2);
+}
+
+void ServerLink::OnMsgBox(const QByteArray& text) {
+    services.prompts.MessageBox(DecodeWireText(text), QStringLiteral("Server Alert"));
+    SendLine(Commands::kReplyOk);
+}
+
+void ServerLink::OnServerName(const QByteArray& name) {
+    Console(Colour(9) + "Connection to " + name + " acknowledged", 0);
+    serverName = name;
+}
+
+void ServerLink::OnBugs(const QByteArray& text) {
+    services.bugs.AddBugLine(text);
+}
+
+void ServerLink::OnKick(const QByteArray& channel) {
+    LeaveChannel(channel, true);
+}
+
+void ServerLink::OnPart(const QByteArray& channel) {
+    LeaveChannel(channel, false);
+}
+
+// The server has already taken the user out of the channel, so its window closes without "/part".
+// A kick with no open window has nothing to rejoin.
+void ServerLink::LeaveChannel(const QByteArray& channel, bool rejoin) {
+    ChannelEventTarget* window = services.channels.FindChannelWindow(channel);
+    if (!window)
+        return;
+    const QByteArray name = window->ChannelName();
+    const QByteArray key = window->ChannelKey();
+    window->SetPartOnClose(false);
+    services.channels.CloseChannelWindow(channel);
+    if (rejoin && services.settings.AutoRejoinOnKick)
+        SendLine(Commands::Join(name, key));
+}
+
+void ServerLink::OnJoin(const QByteArray& channel) {
+    if (!services.channels.FindChannelWindow(channel)) {
+        if (!services.channels.CreateChannelWindow(channel))
+            Console("Error Creating Channel Window!", 2);
+        return;
+    }
+    Console("Channel Already Joined... Closing and Rejoining Channel (This shouldn't happen, but if it "
+            "does we handle it)",
+            0);
+    services.channels.CloseChannelWindow(channel);
+    if (!services.channels.CreateChannelWindow(channel))
+        Console("Error Creating Channel Window! I would quit this program now... It has become unstable.", 2);
+}
+
+void ServerLink::OnMsg(const QByteArray& rest) {
+    PrivateMessage(rest, false);
+}
+
+void ServerLink::OnActMsg(const QByteArray& rest) {
+    PrivateMessage(rest, true);
+}
+
+void ServerLink::PrivateMessage(const QByteArray& rest, bool action) {
+    const auto [nick, text] = SplitAtBlank(rest);
+    const QByteArray shown =
+        action ? Colour(7) + "ACT: " + Colour(1) + nick + ' ' + text : '<' + nick + "> " + text;
+    if (!services.queries.HasQueryWindow(nick)) {
+        if (!services.queries.CreateQueryWindow(nick)) {
+            Console("Error Creating Query Window: Dumping", 2);
+            Console(shown, 0);
+            return;
+        }
+        SendLine(Commands::Whois(nick));
+    }
+    services.queries.AddQueryLine(nick, shown);
+}
+
+// The new nick arrives with the line's carriage return; partners are compared exactly later,
+// so white space is removed from it.
+void ServerLink::OnChangeNick(const QByteArray& rest) {
+    const auto [oldNick, newNick] = SplitAtBlank(rest);
+    if (services.queries.HasQueryWindow(oldNick))
+        services.queries.RenameQueryWindow(oldNick, newNick.trimmed());
+}
+
+void ServerLink::OnMenuConsole(const QByteArray&) {
+    SendLine(Commands::kReplyMenuConsole);
+    menuConsoleCount = menuConsoleCount + 1 > 1 ? 0 : menuConsoleCount + 1;
+    if (services.settings.RunAutoexecOnConnect && menuConsoleCount == 1)
+        RunAutoexec(services.profile, *this);
+}
+
+void ServerLink::OnLogout(const QByteArray&) {
+    Console("Connection to " + serverText + " has been terminated by the host.", 2);
+    ToggleConnection();
+}
+
+void ServerLink::OnBadPing(const QByteArray& rest) {
+    FinishPing(SplitAtBlank(rest).first, false);
+}
+
+void ServerLink::OnNeedClient(const QByteArray& version) {
+    if (version.startsWith("2.02"))
+        return;
+    const QByteArray text = "You need a Newer Vantor Client -- You need at least Version " + version +
+                            " -- Download from " + kDownloadPage;
+    services.prompts.MessageBox(DecodeWireText(text), QStringLiteral("Vantor"));
+    Console(text, 2);
+    connected = true;
+    ToggleConnection();
+}
+
+void ServerLink::OnVersion(const QByteArray& nick) {
+    SendLine(Commands::VersionNote(nick));
+}
+
+void ServerLink::OnNote(const QByteArray& text) {
+    // Up to three words; the rest, trimmed, is the command.
+    QByteArray words[3];
+    QByteArray remainder = text;
+    for (QByteArray& word : words) {
+        const qsizetype blank = remainder.indexOf(' ');
+        if (blank < 0) {
+            word = remainder;
+            break;
+        }
+        word = remainder.first(blank).trimmed();
+        remainder = remainder.mid(blank + 1);
+    }
+    const QByteArray command = remainder.trimmed();
+    const bool remote = words[1] == "*REMOTE*";
+    // The third word of a remote note is a password attempt: it is not echoed, nor is ours.
+    if (debugEcho)
+        Console(words[0] + '!' + words[1] + '!' + (remote ? "*****" : words[2]) + '!' + command + '!', 0);
+    if (remote) {
+        if (debugEcho)
+            Console("QZRK!!", 0);
+        services.remote.HandleRemoteNote(words[0], words[2], command);
+        return;
+    }
+    Console("NOTICE: " + text, words[0].contains("!NewsAlert!") ? 1 : 0);
+}
+
+void ServerLink::OnState(const QByteArray& rest) {
+    const auto [idText, reply] = SplitAtBlank(rest.startsWith(' ') ? rest.mid(1) : rest);
+    const QByteArray digits = idText.trimmed();
+    quint64 id = 0;
+    for (qsizetype i = 0; i < digits.size() && digits[i] >= '0' && digits[i] <= '9' && id <= UINT32_MAX; ++i)
+        id = id * 10 + (digits[i] - '0');
+    for (StateListener* listener : std::as_const(stateListeners)) {
+        if (listener->StateIdentifier() == id) {
+            listener->HandleState(reply, uint32_t(id));
+            return;
+        }
+    }
+}
+
+void ServerLink::OnWhereOffset(const QByteArray& number) {
+    services.settings.TrackerSet = LeadingNumber(number);
+}
+
+void ServerLink::OnT2aOffset(const QByteArray& number) {
+    services.settings.GoldTrackerSet = LeadingNumber(number);
+}
+
+void ServerLink::OnSetServer(const QByteArray& number) {
+    shardNumber = LeadingNumber(number);
+}
+
+void ServerLink::OnPing(const QByteArray& text) {
+    SendLine(Commands::Pong(text));
+    Console(Colour(1) + '[' + Chop(text, 2) + " PING]", 0);
+}
+
+void ServerLink::OnPong(const QByteArray& nick) {
+    FinishPing(nick, true);
+}
+
+bool ServerLink::StartPing(const QByteArray& text) {
+    if (pings.size() >= kMaxPendingPings) {
+        pings.removeLast();
+        return false;
+    }
+    const QByteArray nick = text.mid(1);
+    pings.prepend({nick, services.clock.Milliseconds()});
+    SendLine(Commands::SendPing(nick));
+    return true;
+}
+
+void ServerLink::FinishPing(const QByteArray& nick, bool showTime) {
+    const QByteArray wanted = nick.toLower();
+    for (qsizetype i = 0; i < pings.size(); ++i) {
+        if (pings[i].nick.toLower() != wanted)
+            continue;
+        if (showTime) {
+            const double seconds = double(services.clock.Milliseconds() - pings[i].startMs) / 1000.0;
+            Console(Colour(4) + '[' + nick + " Ping Response]: " + QByteArray::number(seconds, 'f', 3) +
+                        " seconds",
+                    0);
+        }
+        pings.removeAt(i);
+        return;
+    }
+    Console("Ping List " + nick + ":Not Found", 0);
+}

@@ -1,0 +1,187 @@
+#pragma once
+#include "net/ConnectionInfo.h"
+#include "net/LineFramer.h"
+#include "net/LineSender.h"
+#include "net/StateListener.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class BugSink;
+class ChannelWindows;
+class Clock;
+class ConsoleSink;
+class NetPrompts;
+class PasswordKeyring;
+class ProfileStore;
+class Prompts;
+class QTcpSocket;
+class QueryWindows;
+class RemoteReceiver;
+struct AppSettings;
+struct ConnectDialogFields;
+
+// The host and port of a Connect dialog server field: "host:port", where a missing,
+// empty or non-numeric port gives the default port 700.
+struct ServerAddress {
+    QString host;
+    quint16 port;
+};
+ServerAddress ParseServerField(const QString& field);
+
+// Everything the server link talks to; all must outlive the link.
+struct ServerLinkServices {
+    AppSettings& settings;
+    ProfileStore& profile;
+    ConsoleSink& console;
+    Prompts& prompts;
+    NetPrompts& dialogs;
+    PasswordKeyring& keyring;
+    ChannelWindows& channels;
+    QueryWindows& queries;
+    BugSink& bugs;
+    RemoteReceiver& remote;
+    Clock& clock;
+};
+
+// The one connection to a Corvane server: the socket and its line framing, the dispatch
+// of every server line, the answers of the login exchange and the connection state.
+class ServerLink : public QObject, public LineSender, public StateListenerRegistry, public ConnectionInfo {
+    Q_OBJECT
+public:
+    explicit ServerLink(ServerLinkServices services, QObject* parent = nullptr);
+    ~ServerLink() override;
+
+    // LineSender: sends text and a carriage return; "/ping" in any case starts a ping.
+    bool SendLine(const QByteArray& text) override;
+
+    // StateListenerRegistry
+    void AddStateListener(StateListener* listener) override;
+    void RemoveStateListener(StateListener* listener) override;
+
+    // ConnectionInfo
+    bool IsConnected() const override { return connected; }
+    bool IsRegistered() const override { return registered; }
+    QByteArray ServerText() const override { return serverText; }
+    QByteArray CurrentNick() const override { return currentNick; }
+
+    // The Connect/Disconnect command, also run on a lost connection.
+    void ToggleConnection();
+    // Runs the Connect dialog and, when not connected, opens the connection.
+    bool ConnectToServer(bool reenter);
+    // The start-up auto-connect: the Connect dialog confirms itself once.
+    bool AutoConnect();
+    bool OpenConnection(const QByteArray& account, const QByteArray& host, quint16 port);
+
+    // Framing and dispatch of received bytes; the socket feeds this, and so can tests.
+    void ReceiveBytes(QByteArrayView bytes);
+    void DispatchServerLine(const QByteArray& line);
+    bool StartPing(const QByteArray& text);
+    void FinishPing(const QByteArray& nick, bool showTime);
+    void NewAccountSetup();
+
+    QString ConnectCommandText() const { return connected ? tr("Dis&connect") : tr("&Connect"); }
+    bool AutoAttach() const { return autoAttach; }
+    QByteArray ServerName() const { return serverName; }
+    QByteArray AccountName() const { return accountName; }
+    bool DebugEcho() const { return debugEcho; }
+    void SetDebugEcho(bool on) { debugEcho = on; }
+
+    static constexpr int kMaxPendingPings = 31;
+    static constexpr char kDefaultServer[] = "corvane1.example.net";
+    static constexpr quint16 kDefaultPort = 700;
+
+signals:
+    // connected, registered or the server text changed: menu texts and titles follow.
+    void ConnectionStateChanged();
+    // The console must be brought to the front (created again if it was closed).
+    void ConsoleWanted();
+
+private:
+    struct PingEntry {
+        QByteArray nick;
+        qint64 startMs;
+    };
+    using Handler = void (ServerLink::*)(const QByteArray& argument);
+    struct ServerWord;
+    static const ServerWord kServerWords[];
+
+    void Console(const QByteArray& text, int level);
+    void SetRegistered();
+    void OnReadyRead();
+    void OnSocketLost();
+    void CloseSocket();
+    int WaitForConnect(QTcpSocket& socket, const QString& host, quint16 port);
+    void FillConnectDialog(ConnectDialogFields& fields, bool reenter);
+    void StoreConnectDialog(const ConnectDialogFields& fields);
+
+    // Server words, in the order of kServerWords.
+    void OnSmsg(const QByteArray& text);
+    void OnSerror(const QByteArray& text);
+    void OnMsgBox(const QByteArray& text);
+    void OnServerName(const QByteArray& name);
+    void OnBugs(const QByteArray& text);
+    void OnLogin(const QByteArray&);
+    void OnKick(const QByteArray& channel);
+    void OnPart(const QByteArray& channel);
+    void OnJoin(const QByteArray& channel);
+    void OnMsg(const QByteArray& rest);
+    void OnChangeNick(const QByteArray& rest);
+    void OnActMsg(const QByteArray& rest);
+    void OnMenuConsole(const QByteArray&);
+    void OnEnterPassword(const QByteArray&);
+    void OnConfirmNew(const QByteArray&);
+    void OnRelogin(const QByteArray&);
+    void OnLogout(const QByteArray&);
+    void OnGetNick(const QByteArray&);
+    void OnGetDescription(const QByteArray&);
+    void OnGetServer(const QByteArray&);
+    void OnBadPing(const QByteArray& rest);
+    void OnNeedClient(const QByteArray& version);
+    void OnVersion(const QByteArray& nick);
+    void OnNote(const QByteArray& text);
+    void OnState(const QByteArray& rest);
+    void OnWhereOffset(const QByteArray& number);
+    void OnT2aOffset(const QByteArray& number);
+    void OnPing(const QByteArray& text);
+    void OnPong(const QByteArray& nick);
+    void OnGetEmail(const QByteArray&);
+    void OnStartMsgBlock(const QByteArray&);
+    void OnSetNick(const QByteArray& nick);
+    void OnSetEmail(const QByteArray& email);
+    void OnSetServer(const QByteArray& number);
+    void OnSetDescription(const QByteArray& description);
+    void OnConfirmPassword(const QByteArray&);
+    void OnOkToAccept(const QByteArray&);
+    void OnReenterPassword(const QByteArray&);
+
+    void LeaveChannel(const QByteArray& channel, bool rejoin);
+    void PrivateMessage(const QByteArray& rest, bool action);
+
+    ServerLinkServices services;
+    QPointer<QTcpSocket> socket;
+    LineFramer framer;
+
+    bool connected = false;
+    bool lost = false;
+    bool registered = false;
+    bool autoAttach = false;
+    bool debugEcho = false;
+    bool messageBlock = false;
+    bool confirmConnectDialog = false;
+    int menuConsoleCount = 0;
+    QByteArray accountName;
+    QByteArray password;
+    QByteArray currentNick;
+    QByteArray description;
+    QByteArray email;
+    QByteArray confirmPassword;
+    int shardNumber = 0;
+    QByteArray serverText;
+    QByteArray serverName;
+    QList<PingEntry> pings; // newest first
+    QList<StateListener*> stateListeners;
+};
