@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 #include "app/ProfileStore.h"
+#include "net/PasswordKeyring.h"
 #include <algorithm>
 #include <variant>
 
@@ -42,13 +43,27 @@ const Key kKeys[] = {
     {"Misc", "ShowBugList", &AppSettings::ShowBugList},
 };
 
+// What the file keeps of the remote-control password: nothing once the keyring holds it.
+std::optional<QString> RemotePasswordForFile(const QString& password, PasswordKeyring* keyring) {
+    const QString entry = QString::fromLatin1(AppSettings::kRemotePasswordEntry);
+    if (!keyring)
+        return password;
+    if (password.isEmpty()) {
+        keyring->DeletePassword(entry);
+        return password;
+    }
+    if (keyring->WritePassword(entry, password))
+        return std::nullopt;
+    return password;
+}
+
 } // namespace
 
 bool ReadOnOff(const QString& text) {
     return text.toLower().contains(QLatin1String("on"));
 }
 
-void AppSettings::LoadSettings(ProfileStore& store) {
+void AppSettings::LoadSettings(ProfileStore& store, PasswordKeyring* keyring) {
     for (const Key& key : kKeys) {
         const QString text = store.GetString(key.section, key.name);
         if (text.isEmpty())
@@ -61,16 +76,23 @@ void AppSettings::LoadSettings(ProfileStore& store) {
         else
             this->*std::get<QString AppSettings::*>(key.field) = text;
     }
+    if (keyring) {
+        const auto secret = keyring->ReadPassword(QString::fromLatin1(kRemotePasswordEntry));
+        if (secret && !secret->isEmpty())
+            RemotePassword = *secret;
+    }
 }
 
-bool AppSettings::SaveSettings(ProfileStore& store) const {
+bool AppSettings::SaveSettings(ProfileStore& store, PasswordKeyring* keyring) const {
     bool saved = true;
     for (const Key& key : kKeys) {
-        QString text;
+        std::optional<QString> text;
         if (auto flag = std::get_if<bool AppSettings::*>(&key.field))
             text = this->*(*flag) ? QStringLiteral("On") : QStringLiteral("Off");
         else if (auto number = std::get_if<int AppSettings::*>(&key.field))
             text = QString::number(this->*(*number));
+        else if (key.field == Field(&AppSettings::RemotePassword))
+            text = RemotePasswordForFile(RemotePassword, keyring);
         else
             text = this->*std::get<QString AppSettings::*>(key.field);
         saved = store.WriteString(key.section, key.name, text) && saved;

@@ -2,6 +2,7 @@
 #include <QString>
 #include <optional>
 
+class PasswordKeyring;
 class ProfileStore;
 
 // On when the lower-cased text contains "on" anywhere.
@@ -38,9 +39,15 @@ struct AppSettings {
     bool operator==(const AppSettings&) const = default;
 
     // An empty or missing key keeps the field's value; LengthofTrails is clamped to 1..5.
-    void LoadSettings(ProfileStore& store);
-    // Returns false when a key could not be written; the caller may ignore it.
-    bool SaveSettings(ProfileStore& store) const;
+    // RemotePassword comes from the keyring when one is given and holds it.
+    void LoadSettings(ProfileStore& store, PasswordKeyring* keyring = nullptr);
+    // Returns false when a key could not be written; the caller may ignore it. RemotePassword
+    // goes to the keyring when one is given and takes it, and the file then keeps no copy;
+    // without a keyring it stays in the file so that remote control keeps working.
+    bool SaveSettings(ProfileStore& store, PasswordKeyring* keyring = nullptr) const;
+
+    // The keyring entry of RemotePassword; the blank keeps it apart from every login account.
+    static constexpr char kRemotePasswordEntry[] = "remote control";
 };
 
 // A text key that falls back to a file name when empty and writes that name back.

@@ -1,4 +1,26 @@
 #include "IniFile.h"
+#include "net/PasswordKeyring.h"
+#include <QHash>
+
+namespace {
+// A keyring in memory; an unavailable one fails every operation as a desktop without one does.
+class MemoryKeyring : public PasswordKeyring {
+public:
+    explicit MemoryKeyring(bool available = true) : available(available) {}
+    std::optional<QString> ReadPassword(const QString& account) override {
+        return available ? std::optional(entries.value(account)) : std::nullopt;
+    }
+    bool WritePassword(const QString& account, const QString& password) override {
+        if (available)
+            entries.insert(account, password);
+        return available;
+    }
+    bool DeletePassword(const QString& account) override { return available && entries.remove(account); }
+
+    bool available;
+    QHash<QString, QString> entries;
+};
+} // namespace
 #include "app/AppSettings.h"
 #include "app/CustomColours.h"
 #include "app/ProfileStore.h"
@@ -100,6 +122,35 @@ private slots:
         loaded.LoadSettings(store);
         QVERIFY(loaded == changed);
         QVERIFY(ini.Read().startsWith("; hand notes\n[Misc]\nAutoJoinOnInvite=Off\nUnknown=kept\n"));
+    }
+
+    // The remote-control password leaves the file (also a copy an older save left there) once
+    // the keyring holds it; without a keyring it is kept in the file.
+    void remotePasswordInTheKeyring() {
+        ini.Write("[Remote]\nAllowRemoteControl=On\nRemotePassword=old\n");
+        ProfileStore store(ini.Path());
+        MemoryKeyring keyring;
+        AppSettings settings;
+        settings.LoadSettings(store, &keyring);
+        QCOMPARE(settings.RemotePassword, QStringLiteral("old"));
+        settings.RemotePassword = QStringLiteral("s3cret");
+        QVERIFY(settings.SaveSettings(store, &keyring));
+        QVERIFY(!ini.Read().contains("RemotePassword"));
+        QVERIFY(!ini.Read().contains("s3cret"));
+        QCOMPARE(keyring.entries.value(AppSettings::kRemotePasswordEntry), QStringLiteral("s3cret"));
+
+        AppSettings loaded;
+        loaded.LoadSettings(store, &keyring);
+        QCOMPARE(loaded.RemotePassword, QStringLiteral("s3cret"));
+
+        MemoryKeyring none(false);
+        QVERIFY(loaded.SaveSettings(store, &none));
+        QCOMPARE(store.GetString("Remote", "RemotePassword"), QStringLiteral("s3cret"));
+
+        loaded.RemotePassword.clear();
+        QVERIFY(loaded.SaveSettings(store, &keyring));
+        QVERIFY(keyring.entries.isEmpty());
+        QVERIFY(ini.Read().contains("RemotePassword=\n"));
     }
 
     void fileNameSettingWritesItsFallback() {
