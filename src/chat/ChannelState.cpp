@@ -1,0 +1,493 @@
+#include "chat/ChannelState.h"
+#include "app/AppSettings.h"
+#include "app/ProfileStore.h"
+#include "chat/ChatServices.h"
+#include "chat/ColourMarks.h"
+#include "chat/QueryWindows.h"
+#include "map/MapWindows.h"
+#include "net/ConnectionInfo.h"
+#include "net/LineSender.h"
+
+EventWords SplitEventWords(const QByteArray& text, int n, bool trimAll) {
+    EventWords result;
+    QByteArray rest = text;
+    for (int i = 0; i < n; ++i) {
+        const qsizetype space = rest.indexOf(' ');
+        if (space < 0) {
+            result.words.append(trimAll ? rest.trimmed() : rest);
+            rest.clear();
+            break;
+        }
+        result.words.append(rest.left(space).trimmed());
+        rest = rest.mid(space + 1);
+        ++result.count;
+    }
+    result.rest = rest;
+    return result;
+}
+
+// Tried in this order; the first word that begins the event decides. Silent variants
+// ("modei", "joini", "topici", "opi") match their plain word, and the one-letter message
+// words come last so that longer words never reach them.
+const ChannelState::EventWord ChannelState::eventWords[] = {
+    {"openmap", &ChannelState::OnOpenMap}, {"/clear", &ChannelState::OnClear},
+    {"refresh", &ChannelState::OnRefresh}, {"mode", &ChannelState::OnMode},
+    {"join", &ChannelState::OnJoin},       {"part", &ChannelState::OnPart},
+    {"quit", &ChannelState::OnQuit},       {"pos", &ChannelState::OnPos},
+    {"kick", &ChannelState::OnKick},       {"nick", &ChannelState::OnNick},
+    {"topic", &ChannelState::OnTopic},     {"attrib", &ChannelState::OnAttrib},
+    {"op", &ChannelState::OnOp},           {"t", &ChannelState::OnMessage},
+    {"a", &ChannelState::OnMessage},       {"o", &ChannelState::OnMessage},
+    {"n", &ChannelState::OnMessage},
+};
+
+ChannelState::ChannelState(const QByteArray& name, const ChannelServices& services, QObject* parent)
+    : QObject(parent), name(name), services(services), caption(name) {}
+
+QByteArray ChannelState::MapTitle() const {
+    return '*' + (name.startsWith('#') ? name.mid(1) : name);
+}
+
+void ChannelState::HandleChannelEvent(const QByteArray& event) {
+    if (mapPending) {
+        mapPending = false;
+        if (!(modes & ModePrivate)) {
+            ++mapCounter;
+            services.maps->OpenChannelMap(name);
+            services.maps->ShowOverlay(MapTitle(), {});
+        }
+    }
+    if (services.environment->DebugMode())
+        Show(event);
+    for (const EventWord& word : eventWords) {
+        if (event.startsWith(word.word)) {
+            (this->*word.handler)(event);
+            return;
+        }
+    }
+}
+
+void ChannelState::RequestMap() {
+    mapPending = true;
+    HandleChannelEvent({});
+}
+
+void ChannelState::RequestChannelRefresh() {
+    services.sender->SendLine("/refresh " + name);
+}
+
+void ChannelState::UpdateChannelCaption() {
+    QByteArray text = name + ' ';
+    if (modes) {
+        text += "[+";
+        static const std::pair<uint8_t, char> order[] = {
+            {ModeModerated, 'm'}, {ModeInviteOnly, 'i'}, {ModeNoOutside, 'n'}, {ModeTopicOps, 't'},
+            {ModeKeyed, 'k'},     {ModeLimit, 'l'},      {ModePrivate, 'p'},   {ModeSecret, 's'}};
+        for (const auto& [bit, letter] : order)
+            if (modes & bit)
+                text += letter;
+        if (modes & (ModeKeyed | ModeLimit))
+            text += ' ';
+        if (modes & ModeKeyed)
+            text += key;
+        if (modes & ModeLimit)
+            text += ' ' + QByteArray::number(limit);
+        text += ']';
+    }
+    if (topic.size() >= 2)
+        text += " Topic: " + topic;
+    caption = text;
+    emit CaptionChanged(caption);
+}
+
+ChannelMember* ChannelState::FindMember(const QByteArray& nick) const {
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if ((*it)->nick == nick)
+            return it->get();
+    return nullptr;
+}
+
+ChannelMember* ChannelState::FindTrimmed(const QByteArray& nick) const {
+    const QByteArray wanted = nick.trimmed();
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if ((*it)->nick.trimmed() == wanted)
+            return it->get();
+    return nullptr;
+}
+
+bool ChannelState::OnMemberLeft(const QByteArray& nick) {
+    ChannelMember* member = FindTrimmed(nick);
+    if (!member)
+        return false;
+    member->mapState = 2;
+    services.maps->ShowOverlay(MapTitle(), {});
+    return true;
+}
+
+bool ChannelState::OnMemberPosition(const QByteArray& nick, int x, int y, int z, int shard) {
+    if (services.environment->DebugMode())
+        Show("Rec: " + nick + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
+             QByteArray::number(z));
+    ChannelMember* member = FindTrimmed(nick);
+    if (!member)
+        return false;
+    for (size_t i = member->trail.size() - 1; i > 0; --i)
+        member->trail[i] = member->trail[i - 1];
+    member->trail[0] = member->position;
+    // Positions are kept in 16 bits, taken modulo 65536 as signed values.
+    member->position = {int16_t(uint16_t(x)), int16_t(uint16_t(y)), int16_t(uint16_t(z))};
+    if (member->shard != int16_t(uint16_t(shard))) {
+        member->shard = int16_t(uint16_t(shard));
+        if (member->mapState == 0)
+            member->mapState = 1;
+    }
+    return true;
+}
+
+bool ChannelState::OnMemberMarker(const QByteArray& nick, int x, int y, const QByteArray& text) {
+    if (services.environment->DebugMode())
+        Show("Marker: " + nick + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + text);
+    ChannelMember* member = FindTrimmed(nick);
+    if (!member)
+        return false;
+    member->markerX = x;
+    member->markerY = y;
+    member->markerText = text;
+    return true;
+}
+
+void ChannelState::SendChannelText(const QByteArray& text) {
+    if (text.startsWith("/me"))
+        services.sender->SendLine("/actmsg " + name + ' ' + text.mid(4));
+    else if (text.startsWith('/'))
+        services.sender->SendLine(text);
+    else
+        services.sender->SendLine("/msg " + name + ' ' + text);
+}
+
+void ChannelState::Show(const QByteArray& line) {
+    emit LineShown(line);
+}
+
+void ChannelState::ShowWithOverlay(const QByteArray& line) {
+    emit LineShown(line);
+    services.maps->ShowOverlay(MapTitle(), line);
+}
+
+bool ChannelState::IsOwnNick(const QByteArray& nick) const {
+    return nick == services.connection->CurrentNick();
+}
+
+bool ChannelState::RemovePresentMember(const QByteArray& nick) {
+    if (!OnMemberLeft(nick)) {
+        RequestChannelRefresh();
+        return false;
+    }
+    const int row = FindMemberRow(nick);
+    if (row < 0) {
+        RequestChannelRefresh();
+        return false;
+    }
+    list.RemoveRow(row);
+    return true;
+}
+
+bool ChannelState::RelabelRow(const QByteArray& rowNick, const ChannelMember& member) {
+    const int row = FindMemberRow(rowNick);
+    if (row < 0) {
+        RequestChannelRefresh();
+        return false;
+    }
+    list.SetLabel(row, MemberLabel(member));
+    list.ScheduleSort();
+    return true;
+}
+
+void ChannelState::OnOpenMap(const QByteArray&) {
+    RequestMap();
+}
+
+void ChannelState::OnClear(const QByteArray&) {
+    emit TextCleared();
+}
+
+void ChannelState::OnRefresh(const QByteArray&) {
+    // The server follows with silent joins that rebuild the list.
+    for (const auto& member : members)
+        member->mapState = 2;
+    list.Clear();
+    services.maps->ShowOverlay(MapTitle(), {});
+}
+
+void ChannelState::OnMode(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event + ' ', 10, true);
+    if (w.count < 2) {
+        Show("Client Error: Illegal Mode received");
+        return;
+    }
+    bool adding = false;
+    QByteArray shownModes, shownArgs;
+    int argument = 3;
+    auto setBit = [this, &adding](uint8_t bit) { modes = adding ? (modes | bit) : (modes & ~bit); };
+    for (const char letter : w.Word(2)) {
+        switch (letter) {
+        case '+':
+        case '-':
+            adding = letter == '+';
+            shownModes += letter;
+            break;
+        case 'o':
+        case 'v':
+        case 'w': {
+            const QByteArray nick = w.Word(argument++);
+            ChannelMember* member = FindMember(nick);
+            if (!member) {
+                RequestChannelRefresh();
+                break;
+            }
+            (letter == 'o' ? member->op : letter == 'v' ? member->voice : member->war) = adding;
+            if (!RelabelRow(nick, *member))
+                break;
+            shownModes += letter;
+            shownArgs += ' ' + nick;
+            break;
+        }
+        case 'k':
+            shownModes += letter;
+            if (adding) {
+                key = w.Word(argument++);
+                shownArgs += ' ' + key;
+                setBit(ModeKeyed);
+                if (key.isEmpty())
+                    modes &= ~ModeKeyed;
+            } else {
+                modes &= ~ModeKeyed;
+                key.clear();
+            }
+            break;
+        case 'l':
+            shownModes += letter;
+            if (adding) {
+                const QByteArray text = w.Word(argument++);
+                shownArgs += ' ' + text;
+                limit = uint32_t(ParseDecimal(text));
+                setBit(ModeLimit);
+                if (limit == 0)
+                    modes &= ~ModeLimit;
+            } else {
+                modes &= ~ModeLimit;
+                limit = 0;
+            }
+            break;
+        case 's':
+        case 't':
+        case 'n':
+        case 'i':
+        case 'm':
+        case 'p': {
+            shownModes += letter;
+            static const QByteArray letters = "stnimp";
+            static const uint8_t bits[] = {ModeSecret,     ModeTopicOps,  ModeNoOutside,
+                                           ModeInviteOnly, ModeModerated, ModePrivate};
+            setBit(bits[letters.indexOf(letter)]);
+            if (letter == 'p' && adding)
+                services.maps->CloseChannelMaps(name);
+            break;
+        }
+        default: // "b" and unknown letters
+            break;
+        }
+    }
+    if (!event.startsWith("modei"))
+        Show(Colour(8) + "MODE: " + Colour(1) + w.Word(1) + " sets mode " + shownModes + ' ' + shownArgs);
+    UpdateChannelCaption();
+}
+
+void ChannelState::OnJoin(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event, 3);
+    if (w.count < 1) {
+        Show("Ghost tried to join channel");
+        return;
+    }
+    auto member = std::make_unique<ChannelMember>();
+    member->nick = w.Word(1);
+    member->description = w.Word(2);
+    member->isMe = member->tracked = member->mapFlag2 = IsOwnNick(member->nick);
+    if (member->isMe) {
+        services.environment->ForcePositionReport();
+        ownMember = member.get();
+        const QString fg = services.profile->GetString("Maps", "PlayerFGColor");
+        const QString bg = services.profile->GetString("Maps", "PlayerBGColor");
+        const QString font = services.profile->GetString("Maps", "PlayerFont");
+        if (!fg.isEmpty())
+            member->foreground = uint32_t(ParseDecimal(fg.toLatin1()));
+        if (!bg.isEmpty())
+            member->shadow = uint32_t(ParseDecimal(bg.toLatin1()));
+        if (!font.isEmpty())
+            member->fontName = font.toUtf8();
+        services.sender->SendLine("/attrib " + name + ' ' + QByteArray::number(member->foreground) + ' ' +
+                                  QByteArray::number(member->shadow) + ' ' + member->fontName);
+    }
+    list.AppendRow(member->nick);
+    list.ScheduleSort();
+    const QByteArray shown = Colour(13) + Colour(13) + "JOIN: " + Colour(3) + ' ' + member->nick + " [" +
+                             member->description + "] has joined " + name;
+    members.push_back(std::move(member));
+    if (!event.startsWith("joini") && !services.settings->HideJoinsPartsQuits)
+        ShowWithOverlay(shown);
+}
+
+void ChannelState::OnPart(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 3);
+    if (w.count < 1) {
+        Show("Invalid part Received");
+        return;
+    }
+    if (!RemovePresentMember(w.Word(1)))
+        return;
+    list.ScheduleSort();
+    if (!services.settings->HideJoinsPartsQuits)
+        ShowWithOverlay(Colour(13) + "PART:" + Colour(3) + ' ' + w.Word(1) + " has left " + name);
+}
+
+void ChannelState::OnQuit(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 2);
+    if (w.count < 1) {
+        Show("Invalid quit Received");
+        return;
+    }
+    if (!RemovePresentMember(w.Word(1)))
+        return;
+    if (!services.settings->HideJoinsPartsQuits)
+        ShowWithOverlay(Colour(1) + "QUIT: " + w.Word(1) + " has quit Corvane (" + w.rest.trimmed() + ')');
+}
+
+void ChannelState::OnPos(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 6, true);
+    if (w.count < 2)
+        return;
+    auto number = [&w](int i) { return int(ParseDecimal(w.Word(i))); };
+    if (!OnMemberPosition(w.Word(1), number(2), number(3), number(4), number(5))) {
+        RequestChannelRefresh();
+        return;
+    }
+    services.maps->ShowOverlay(MapTitle(), {});
+}
+
+void ChannelState::OnKick(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 3);
+    if (w.count < 1)
+        return;
+    if (!RemovePresentMember(w.Word(1)))
+        return;
+    ShowWithOverlay(Colour(5) + "NOTE: " + w.Word(1) + " has been kicked from " + name + " by " + w.Word(2) +
+                    '(' + w.rest.trimmed() + ')');
+    list.ScheduleSort();
+}
+
+void ChannelState::OnNick(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 3);
+    if (w.count < 2) {
+        Show("Invalid Nick Change Received");
+        return;
+    }
+    const QByteArray oldNick = w.Word(1), newNick = w.Word(2);
+    ChannelMember* member = FindMember(oldNick);
+    if (!member) {
+        RequestChannelRefresh();
+        return;
+    }
+    member->nick = newNick;
+    const int row = FindMemberRow(oldNick);
+    if (row < 0) {
+        RequestChannelRefresh();
+        return;
+    }
+    services.queries->RenameQueryWindow(oldNick, newNick);
+    list.SetLabel(row, MemberLabel(*member));
+    list.ScheduleSort(); // the new label may belong elsewhere in the order
+    ShowWithOverlay(Colour(3) + "NOTE: " + oldNick + " is now known as " + newNick);
+}
+
+void ChannelState::OnTopic(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 2);
+    if (w.count < 1) {
+        Show("Invalid topic Received");
+        return;
+    }
+    topic = w.rest.trimmed();
+    UpdateChannelCaption();
+    if (!event.startsWith("topici"))
+        ShowWithOverlay(Colour(8) + "NOTE:" + w.Word(1) + " sets Topic:" + topic);
+}
+
+void ChannelState::OnAttrib(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 4);
+    if (w.count < 3) {
+        Show("Invalid attrib Received");
+        return;
+    }
+    ChannelMember* member = FindMember(w.Word(1));
+    if (!member) {
+        RequestChannelRefresh();
+        return;
+    }
+    member->foreground = uint32_t(ParseDecimal(w.Word(2)));
+    member->shadow = uint32_t(ParseDecimal(w.Word(3)));
+    member->fontName = w.rest.trimmed();
+}
+
+void ChannelState::OnOp(const QByteArray& event) {
+    const EventWords w = SplitEventWords(event.chopped(1), 3);
+    if (w.count < 2) {
+        Show("Invalid Op Received");
+        return;
+    }
+    ChannelMember* member = FindMember(w.Word(1));
+    if (!member) {
+        RequestChannelRefresh();
+        return;
+    }
+    member->op = true;
+    if (!RelabelRow(w.Word(1), *member))
+        return;
+    if (!event.startsWith("opi"))
+        Show(Colour(3) + "NOTE: " + w.Word(2) + " sets mode +o " + w.Word(1));
+}
+
+void ChannelState::OnMessage(const QByteArray& event) {
+    // Every event ends with a space and the carriage return, which are not part of the text.
+    const qsizetype senderStart = event.indexOf(' ') + 1;
+    const QByteArray rest = senderStart > 0 ? event.mid(senderStart) : QByteArray();
+    const qsizetype senderEnd = rest.indexOf(' ');
+    const QByteArray sender = senderEnd < 0 ? rest : rest.left(senderEnd);
+    const qsizetype textStart = senderStart + senderEnd + 1;
+    const qsizetype textEnd = event.size() - 2;
+    const QByteArray text =
+        senderEnd >= 0 && textEnd > textStart ? event.mid(textStart, textEnd - textStart) : QByteArray();
+
+    switch (event.at(0)) {
+    case 't':
+        if (services.settings->HideNickname && IsOwnNick(sender))
+            ShowWithOverlay("> " + text);
+        else
+            ShowWithOverlay('<' + sender + "> " + text);
+        break;
+    case 'a':
+        if (rest.contains("MARK:")) {
+            const EventWords w = SplitEventWords(rest.chopped(1), 4);
+            if (!OnMemberMarker(w.Word(0), int(ParseDecimal(w.Word(2))), int(ParseDecimal(w.Word(3))),
+                                w.rest))
+                RequestChannelRefresh();
+        } else {
+            ShowWithOverlay(Colour(8) + "ACT:" + Colour(2) + ' ' + sender + ' ' + text);
+        }
+        break;
+    case 'o':
+        ShowWithOverlay(Colour(1) + "OUT: <" + sender + "> " + text);
+        break;
+    default:
+        ShowWithOverlay(Colour(8) + "NOTICE: " + sender + ' ' + text);
+        break;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include "chat/InputHistory.h"
+#include <QByteArray>
+#include <functional>
+
+class ConnectionInfo;
+class ConsoleSink;
+class LineSender;
+
+struct InputTargets {
+    LineSender* sender;
+    ConsoleSink* console;
+    ConnectionInfo* connection;
+};
+
+// What Enter in an input line does: history, the line built from the text, and sending it
+// only while registered with the server.
+class ChatInput {
+public:
+    explicit ChatInput(const InputTargets& targets) : targets(targets) {}
+    virtual ~ChatInput() = default;
+
+    void Enter(const QString& text);
+    InputHistory& History() { return history; }
+
+protected:
+    // The line to send for non-empty text; nullopt sends nothing.
+    virtual std::optional<QByteArray> BuildLine(const QString& text) = 0;
+
+    InputHistory history;
+    InputTargets targets;
+};
+
+class ChannelInput : public ChatInput {
+public:
+    ChannelInput(const InputTargets& targets, const QByteArray& channel)
+        : ChatInput(targets), channel(channel) {}
+
+protected:
+    std::optional<QByteArray> BuildLine(const QString& text) override;
+
+private:
+    QByteArray channel;
+};
+
+class QueryInput : public ChatInput {
+public:
+    // show receives the lines that the conversation shows for the user's own text.
+    QueryInput(const InputTargets& targets, const QByteArray& partner, const bool* hideNickname,
+               std::function<void(const QByteArray&)> show)
+        : ChatInput(targets), partner(partner), hideNickname(hideNickname), show(std::move(show)) {}
+    void SetPartner(const QByteArray& nick) { partner = nick; }
+    const QByteArray& Partner() const { return partner; }
+
+protected:
+    std::optional<QByteArray> BuildLine(const QString& text) override;
+
+private:
+    QByteArray partner;
+    const bool* hideNickname;
+    std::function<void(const QByteArray&)> show;
+};
+
+// Plain channel text as "/msg" commands, one per pasted line, separated by carriage returns.
+QByteArray ChannelMessageLines(const QByteArray& channel, const QByteArray& text);

@@ -1,0 +1,9 @@
+# Channel state and events, user lists, input lines, queries and registration.
+target_sources(vantor_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ChannelMember.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ChannelState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ChatInput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MemberCommands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MemberListModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Registry.cpp
+)
