@@ -1,0 +1,167 @@
+#include "Connection.h"
+
+#include <QLoggingCategory>
+#include <QTcpSocket>
+
+// Positions wait while this much is still unsent, so that newer ones can replace them.
+static constexpr qint64 kReplaceableHold = 64 * 1024;
+static constexpr qint64 kReadBufferSize = 64 * 1024;
+
+Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent)
+    : QObject(parent), socket(socket), limits(limits), tokens(limits.lineBurst),
+      peer(socket->peerAddress().toString() + ':' + QString::number(socket->peerPort())) {
+    socket->setParent(this);
+    // Qt stops reading from the kernel once this much is buffered: a throttled or flooding
+    // client is held back by TCP instead of by the server's memory.
+    socket->setReadBufferSize(kReadBufferSize);
+    tokenClock.start();
+    resumeTimer.setSingleShot(true);
+    flushTimer.setSingleShot(true);
+    flushTimer.setInterval(0);
+    connect(&resumeTimer, &QTimer::timeout, this, &Connection::ReadInput);
+    connect(&flushTimer, &QTimer::timeout, this, &Connection::Flush);
+    connect(socket, &QTcpSocket::readyRead, this, &Connection::ReadInput);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!replaceable.isEmpty())
+            ScheduleFlush();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        closing = true;
+        SignalClosed();
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (this->socket->state() != QAbstractSocket::ConnectedState)
+            Drop(nullptr);
+    });
+}
+
+void Connection::ReadInput() {
+    while (!closing) {
+        if (limits.linesPerSecond > 0) {
+            tokens = qMin(limits.lineBurst, tokens + tokenClock.restart() / 1000.0 * limits.linesPerSecond);
+            if (tokens < 1) {
+                const int wait = int((1 - tokens) / limits.linesPerSecond * 1000) + 1;
+                resumeTimer.start(wait);
+                return;
+            }
+        }
+        qsizetype end = input.indexOf('\r');
+        if (end < 0) {
+            const QByteArray more = socket->read(kReadBufferSize);
+            if (more.isEmpty())
+                return;
+            input.append(more);
+            end = input.indexOf('\r');
+            if (end < 0) {
+                if (input.size() > limits.maxLineLength) {
+                    input.clear();
+                    if (!discarding)
+                        emit LineTooLong();
+                    discarding = true;
+                }
+                continue;
+            }
+        }
+        QByteArray line = input.left(end);
+        input.remove(0, end + 1);
+        if (discarding || line.size() > limits.maxLineLength) {
+            if (!discarding)
+                emit LineTooLong();
+            discarding = false;
+            continue;
+        }
+        while (line.startsWith('\n'))
+            line.remove(0, 1);
+        while (line.endsWith('\n'))
+            line.chop(1);
+        tokens -= 1;
+        emit LineReceived(line);
+    }
+}
+
+void Connection::Send(const QByteArray& line) {
+    if (closing)
+        return;
+    AppendReplaceable();
+    output.append(line);
+    output.append("\r\n");
+    ScheduleFlush();
+}
+
+void Connection::SendReplaceable(quintptr key, const QByteArray& line) {
+    if (closing)
+        return;
+    const auto found = replaceableIndex.constFind(key);
+    if (found != replaceableIndex.constEnd()) {
+        replaceable[*found] = line;
+    } else {
+        replaceableIndex.insert(key, replaceable.size());
+        replaceable.append(line);
+    }
+    ScheduleFlush();
+}
+
+void Connection::AppendReplaceable() {
+    for (const QByteArray& line : std::as_const(replaceable)) {
+        output.append(line);
+        output.append("\r\n");
+    }
+    replaceable.clear();
+    replaceableIndex.clear();
+}
+
+void Connection::ScheduleFlush() {
+    if (!flushTimer.isActive())
+        flushTimer.start();
+}
+
+void Connection::Flush() {
+    if (closedSignalled)
+        return;
+    if (socket->bytesToWrite() < kReplaceableHold)
+        AppendReplaceable();
+    if (socket->bytesToWrite() + output.size() > limits.maxPendingOutput) {
+        Drop("client does not read its output");
+        return;
+    }
+    if (!output.isEmpty()) {
+        socket->write(output);
+        output.clear();
+    }
+}
+
+void Connection::Close() {
+    if (closing)
+        return;
+    Flush();
+    closing = true;
+    socket->disconnectFromHost();
+    // A peer that never reads would keep the unsent rest, and the socket, forever.
+    QTimer::singleShot(5000, this, [this] { socket->abort(); });
+}
+
+void Connection::Drop(const char* reason) {
+    if (reason)
+        qInfo("%s: %s, disconnecting", qPrintable(PeerText()), reason);
+    closing = true;
+    output.clear();
+    replaceable.clear();
+    replaceableIndex.clear();
+    socket->abort();
+    SignalClosed();
+}
+
+void Connection::SignalClosed() {
+    if (closedSignalled)
+        return;
+    closedSignalled = true;
+    // Queued, so that a connection that fails inside a broadcast or a command handler is
+    // removed from the event loop, never from under its caller.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit Closed();
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// Limits that keep one client from growing the server's memory or starving the others.
+struct ConnectionLimits {
+    qsizetype maxLineLength = 2048;    // bytes of one received line, without its end
+    qint64 maxPendingOutput = 1 << 20; // unsent bytes before a slow reader is dropped
+    double linesPerSecond = 10;        // sustained command rate; 0 means unlimited
+    double lineBurst = 100;            // lines accepted at once before the rate applies
+};
+
+// One client's TCP stream: received bytes become lines ended by a carriage return (line
+// feeds around it are dropped), outgoing lines are gathered and written once per pass of the
+// event loop, and a position line waiting for a busy reader is replaced by the sender's
+// next one instead of queuing both.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent = nullptr);
+
+    // Sends one line; the line end is added here.
+    void Send(const QByteArray& line);
+    // Sends a line that supersedes any earlier unsent line with the same key.
+    void SendReplaceable(quintptr key, const QByteArray& line);
+    // Sends what is queued and closes; no more lines are received. Closed follows.
+    void Close();
+    bool IsOpen() const { return !closing; }
+    const QString& PeerText() const { return peer; }
+
+signals:
+    void LineReceived(const QByteArray& line);
+    void LineTooLong();
+    // Emitted once, from the event loop, when the connection is gone; the object then
+    // deletes itself.
+    void Closed();
+
+private:
+    void ReadInput();
+    void ScheduleFlush();
+    void Flush();
+    void AppendReplaceable();
+    void Drop(const char* reason);
+    void SignalClosed();
+
+    QTcpSocket* socket;
+    ConnectionLimits limits;
+    QByteArray input;
+    bool discarding = false;
+    bool closing = false;
+    bool closedSignalled = false;
+    double tokens;
+    QString peer;
+    QElapsedTimer tokenClock;
+    QTimer resumeTimer;
+    QTimer flushTimer;
+    QByteArray output;
+    QList<QByteArray> replaceable;
+    QHash<quintptr, qsizetype> replaceableIndex;
+};

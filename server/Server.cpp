@@ -1,0 +1,194 @@
+#include "Server.h"
+
+#include "Channel.h"
+#include "Connection.h"
+#include "Protocol.h"
+#include "Session.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+const Server::Command Server::kCommands[] = {
+    {"/msg", &Server::CmdMsg, true},
+    {"/actmsg", &Server::CmdActMsg, true},
+    {"/pos", &Server::CmdPos, true},
+    {"/join", &Server::CmdJoin, true},
+    {"/part", &Server::CmdPart, true},
+    {"/quit", &Server::CmdQuit, false},
+    {"/kick", &Server::CmdKick, true},
+    {"/topic", &Server::CmdTopic, true},
+    {"/mode", &Server::CmdMode, true},
+    {"/attrib", &Server::CmdAttrib, true},
+    {"/refresh", &Server::CmdRefresh, true},
+    {"/invite", &Server::CmdInvite, true},
+    {"/notice", &Server::CmdNotice, true},
+    {"/note", &Server::CmdNote, true},
+    {"/whois", &Server::CmdWhois, true},
+    {"/getemail", &Server::CmdGetEmail, true},
+    {"/version", &Server::CmdVersion, true},
+    {"/sendping", &Server::CmdSendPing, true},
+    {"/pong", &Server::CmdPong, true},
+    {"/bugreport", &Server::CmdBugReport, true},
+    {"/nick", &Server::CmdNick, true},
+    {"/setemail", &Server::CmdSetEmail, false},
+    {"/setdescription", &Server::CmdSetDescription, false},
+    {"/setserver", &Server::CmdSetServer, true},
+    {"/setpassword", &Server::CmdSetPassword, true},
+    {"/register", &Server::CmdRegister, true},
+    {"/unregister", &Server::CmdUnregister, true},
+    {"/adduser", &Server::CmdAddUser, true},
+    {"/edituser", &Server::CmdEditUser, true},
+    {"/removeuser", &Server::CmdRemoveUser, true},
+    {"/botname", &Server::CmdBotName, true},
+    {"/chandescription", &Server::CmdChanDescription, false},
+    {"/clientstate", &Server::CmdClientState, true},
+    {"/kill", &Server::CmdKill, true},
+};
+
+Server::Server(const ServerConfig& config, Database& database, QObject* parent)
+    : QObject(parent), config(config), accounts(database), registry(database), hasher(config.hashCost) {
+    connect(&listener, &QTcpServer::newConnection, this, &Server::AcceptConnections);
+}
+
+Server::~Server() {
+    for (Channel* channel : std::as_const(channels))
+        delete channel;
+    for (Session* session : std::as_const(sessions))
+        delete session;
+}
+
+bool Server::Listen(QString* error) {
+    if (!accounts.CreateSchema() || !registry.CreateSchema()) {
+        *error = QStringLiteral("cannot create the database tables");
+        return false;
+    }
+    if (!listener.listen(config.listen, config.port)) {
+        *error = listener.errorString();
+        return false;
+    }
+    qInfo("listening on %s port %u", qPrintable(config.listen.toString()), listener.serverPort());
+    return true;
+}
+
+void Server::Shutdown() {
+    listener.close();
+    for (Session* session : std::as_const(sessions)) {
+        Reply(*session, "$smsg", "The server is shutting down.");
+        session->connection->Close();
+    }
+}
+
+void Server::AcceptConnections() {
+    while (QTcpSocket* socket = listener.nextPendingConnection()) {
+        auto* connection = new Connection(socket, config.limits, this);
+        auto* session = new Session;
+        session->connection = connection;
+        sessions.insert(connection, session);
+        qInfo("%s: connected", qPrintable(connection->PeerText()));
+        connect(connection, &Connection::LineReceived, this, [this, connection](const QByteArray& line) {
+            if (Session* session = SessionOf(connection))
+                HandleLine(*session, line);
+        });
+        connect(connection, &Connection::LineTooLong, this, [this, connection] {
+            if (Session* session = SessionOf(connection))
+                Error(*session, "Line too long, ignored");
+        });
+        connect(connection, &Connection::Closed, this,
+                [this, connection] { RemoveSession(SessionOf(connection)); });
+        QTimer::singleShot(config.loginTimeoutSeconds * 1000, connection, [this, connection] {
+            Session* session = SessionOf(connection);
+            if (session && !session->Accepted()) {
+                Error(*session, "Login timed out");
+                connection->Close();
+            }
+        });
+        StartLogin(*session);
+    }
+}
+
+Session* Server::SessionOf(Connection* connection) const {
+    return sessions.value(connection);
+}
+
+void Server::HandleLine(Session& session, const QByteArray& line) {
+    switch (session.stage) {
+    case Session::Stage::Busy:
+        Error(session, "Please wait");
+        return;
+    case Session::Stage::Menu:
+        if (line == "1") {
+            session.stage = Session::Stage::Chat;
+        } else if (line.startsWith('/')) {
+            RunCommand(session, line);
+        } else {
+            Error(session, "The menu offers 1 (chat)");
+            Reply(session, "$menuconsole", {});
+        }
+        return;
+    case Session::Stage::Chat:
+        RunCommand(session, line);
+        return;
+    default:
+        HandleLoginAnswer(session, line);
+    }
+}
+
+void Server::RunCommand(Session& session, const QByteArray& line) {
+    // Empty lines come from empty input lines and from the doubled line end of a pong.
+    if (line.trimmed().isEmpty())
+        return;
+    QByteArray args;
+    const QByteArray word = TakeWord(line, &args).toLower();
+    for (const Command& command : kCommands) {
+        if (word == command.word) {
+            if (command.needsArguments && args.trimmed().isEmpty()) {
+                Error(session, word + " needs arguments");
+                return;
+            }
+            qDebug("%s: %s", session.account.nick.constData(), command.word);
+            (this->*command.handler)(session, args);
+            return;
+        }
+    }
+    Error(session, "Unknown command " + CleanText(word, 40));
+}
+
+void Server::RemoveSession(Session* session) {
+    if (!session)
+        return;
+    const QByteArray reason =
+        session->quitReason.isEmpty() ? QByteArray("Connection closed") : session->quitReason;
+    while (!session->channels.isEmpty())
+        LeaveChannel(*session, *session->channels.first(), {"quit", session->account.nick, reason});
+    for (Session* partner : std::as_const(session->partners))
+        partner->partners.remove(session);
+    if (byNick.value(session->account.nick) == session)
+        byNick.remove(session->account.nick);
+    if (byAccount.value(session->account.name) == session)
+        byAccount.remove(session->account.name);
+    sessions.remove(session->connection);
+    qInfo("%s: disconnected (%s)", qPrintable(session->connection->PeerText()),
+          session->account.nick.isEmpty() ? "not logged in" : session->account.nick.constData());
+    session->connection->Close();
+    delete session;
+}
+
+void Server::Reply(Session& session, QByteArrayView word, QByteArrayView text) {
+    QByteArray line = word.toByteArray();
+    if (!text.isEmpty()) {
+        line.append(' ');
+        line.append(text);
+    }
+    session.connection->Send(line);
+}
+
+void Server::Error(Session& session, QByteArrayView text) {
+    Reply(session, "$serror", text);
+}
+
+Session* Server::FindNick(const QByteArray& nick, Session& asking) {
+    Session* found = byNick.value(nick);
+    if (!found)
+        Error(asking, "No such nick " + CleanText(nick, 40));
+    return found;
+}

@@ -1,0 +1,120 @@
+#pragma once
+#include "AccountStore.h"
+#include "PasswordHasher.h"
+#include "RegistryStore.h"
+#include "ServerConfig.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QTcpServer>
+
+class Channel;
+class Connection;
+class Database;
+struct Member;
+struct Session;
+
+// The Corvane server: accepts clients, runs their logins and relays their chat, channel
+// events and positions. Everything runs on one event loop.
+class Server : public QObject {
+    Q_OBJECT
+public:
+    Server(const ServerConfig& config, Database& database, QObject* parent = nullptr);
+    ~Server() override;
+
+    bool Listen(QString* error);
+    quint16 Port() const { return listener.serverPort(); }
+    // Tells every client that the server is going down and closes the connections.
+    void Shutdown();
+
+private:
+    using Handler = void (Server::*)(Session&, const QByteArray&);
+    struct Command {
+        const char* word;
+        Handler handler;
+        bool needsArguments;
+    };
+    static const Command kCommands[];
+
+    // Connections and dispatch (Server.cpp)
+    void AcceptConnections();
+    Session* SessionOf(Connection* connection) const;
+    void HandleLine(Session& session, const QByteArray& line);
+    void RunCommand(Session& session, const QByteArray& line);
+    void RemoveSession(Session* session);
+    void Reply(Session& session, QByteArrayView word, QByteArrayView text);
+    void Error(Session& session, QByteArrayView text);
+    Session* FindNick(const QByteArray& nick, Session& asking);
+
+    // Login and account (ServerLogin.cpp)
+    void StartLogin(Session& session);
+    void HandleLoginAnswer(Session& session, const QByteArray& answer);
+    void CheckPassword(Session& session, const QByteArray& password);
+    void CreateAccount(Session& session);
+    void AcceptLogin(Session& session);
+    void RestartNewAccount(Session& session, QByteArrayView reason);
+    bool NickAvailable(Session& session, const QByteArray& nick);
+    void CmdNick(Session& session, const QByteArray& args);
+    void CmdSetEmail(Session& session, const QByteArray& args);
+    void CmdSetDescription(Session& session, const QByteArray& args);
+    void CmdSetServer(Session& session, const QByteArray& args);
+    void CmdSetPassword(Session& session, const QByteArray& args);
+    void SaveAccount(Session& session, const QByteArray& oldNick);
+
+    // Channels (ServerChannels.cpp)
+    Channel* MemberChannel(Session& session, const QByteArray& name, Member** member);
+    Channel* OperatorChannel(Session& session, const QByteArray& name);
+    void Broadcast(Channel& channel, const QByteArray& line);
+    void LeaveChannel(Session& session, Channel& channel, const QList<QByteArrayView>& event);
+    void FillMember(Session& session, Channel& channel, bool includeSelf);
+    QByteArray ModeSetter(const Channel& channel) const;
+    QByteArray JoinRefusal(Session& session, Channel& channel, const QByteArray& key, int standing);
+    void SendToChannel(Session& session, const QByteArray& name, const QByteArray& text, bool action);
+    void CmdJoin(Session& session, const QByteArray& args);
+    void CmdPart(Session& session, const QByteArray& args);
+    void CmdKick(Session& session, const QByteArray& args);
+    void CmdTopic(Session& session, const QByteArray& args);
+    void CmdAttrib(Session& session, const QByteArray& args);
+    void CmdRefresh(Session& session, const QByteArray& args);
+    void CmdPos(Session& session, const QByteArray& args);
+    void CmdInvite(Session& session, const QByteArray& args);
+    void CmdNotice(Session& session, const QByteArray& args);
+    void CmdMode(Session& session, const QByteArray& args);
+
+    // Registered channels (ServerRegistry.cpp)
+    Channel* RegisteredChannelOf(Session& session, const QByteArray& name);
+    void CmdRegister(Session& session, const QByteArray& args);
+    void CmdUnregister(Session& session, const QByteArray& args);
+    void CmdAddUser(Session& session, const QByteArray& args);
+    void CmdEditUser(Session& session, const QByteArray& args);
+    void CmdRemoveUser(Session& session, const QByteArray& args);
+    void CmdBotName(Session& session, const QByteArray& args);
+    void CmdChanDescription(Session& session, const QByteArray& args);
+    void CmdClientState(Session& session, const QByteArray& args);
+
+    // Private traffic (ServerPrivate.cpp)
+    void SendPrivate(Session& session, const QByteArray& args, QByteArrayView word);
+    void CmdMsg(Session& session, const QByteArray& args);
+    void CmdActMsg(Session& session, const QByteArray& args);
+    void CmdNote(Session& session, const QByteArray& args);
+    void CmdWhois(Session& session, const QByteArray& args);
+    void CmdGetEmail(Session& session, const QByteArray& args);
+    void CmdVersion(Session& session, const QByteArray& args);
+    void CmdSendPing(Session& session, const QByteArray& args);
+    void CmdPong(Session& session, const QByteArray& args);
+    void CmdBugReport(Session& session, const QByteArray& args);
+    void CmdKill(Session& session, const QByteArray& args);
+    void CmdQuit(Session& session, const QByteArray& args);
+    void CheckClientVersion(Session& session, const QByteArray& note);
+
+    ServerConfig config;
+    AccountStore accounts;
+    RegistryStore registry;
+    PasswordHasher hasher;
+    QTcpServer listener;
+    QHash<Connection*, Session*> sessions;
+    QHash<QByteArray, Session*> byNick;    // accepted sessions
+    QHash<QByteArray, Session*> byAccount; // accepted sessions
+    QHash<QByteArray, Channel*> channels;
+};

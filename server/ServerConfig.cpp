@@ -1,0 +1,147 @@
+#include "ServerConfig.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QSettings>
+#include <cstdio>
+
+namespace {
+
+struct Option {
+    const char* name;
+    const char* valueName;
+    const char* help;
+};
+
+// One table for both the command line and the configuration file's [server] keys.
+constexpr Option kOptions[] = {
+    {"config", "file", "Read settings from this INI file ([server] section, same names)."},
+    {"listen", "address", "Address to listen on (default: all)."},
+    {"port", "n", "TCP port (default 700)."},
+    {"database", "file", "SQLite database (default corvaned.db)."},
+    {"name", "text", "Server name announced to clients (default Corvane)."},
+    {"where-offset", "n", "Position record address sent as $whereoffset (default 0)."},
+    {"t2a-offset", "n", "Position record address sent as $t2aoffset (default 6983668)."},
+    {"min-client", "version", "Lowest client version accepted (default: no check)."},
+    {"admins", "accounts", "Comma-separated accounts that may /kill."},
+    {"motd", "file", "Text file shown after each login."},
+    {"rate", "n", "Commands per second per client, 0 for no limit (default 10)."},
+    {"burst", "n", "Commands accepted at once before the rate applies (default 100)."},
+    {"max-line", "bytes", "Longest accepted line (default 2048)."},
+    {"max-output", "bytes", "Unsent output after which a client is dropped (default 1048576)."},
+    {"pwhash", "cost", "Password hash cost: interactive (default) or min (tests only)."},
+    {"log-level", "level", "debug, info (default) or warning."},
+};
+
+bool Fail(const QString& message) {
+    std::fprintf(stderr, "corvaned: %s\n", qPrintable(message));
+    return false;
+}
+
+template <typename T> bool ReadNumber(const QString& text, const char* name, T* out) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
+        return Fail(QStringLiteral("bad value for %1: %2").arg(QLatin1String(name), text));
+    *out = T(value);
+    return true;
+}
+
+bool Apply(const char* name, const QString& value, ServerConfig* config) {
+    const QByteArrayView key(name);
+    if (key == "listen") {
+        if (!config->listen.setAddress(value))
+            return Fail(QStringLiteral("bad listen address: ") + value);
+    } else if (key == "port") {
+        return ReadNumber(value, name, &config->port);
+    } else if (key == "database") {
+        config->database = value;
+    } else if (key == "name") {
+        config->name = value.toUtf8();
+    } else if (key == "where-offset") {
+        return ReadNumber(value, name, &config->whereOffset);
+    } else if (key == "t2a-offset") {
+        return ReadNumber(value, name, &config->t2aOffset);
+    } else if (key == "min-client") {
+        config->minClientVersion = value.toUtf8();
+    } else if (key == "admins") {
+        for (const QString& account : value.split(u',', Qt::SkipEmptyParts))
+            config->admins.insert(account.trimmed().toUtf8());
+    } else if (key == "motd") {
+        QFile file(value);
+        if (!file.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read ") + value);
+        for (QByteArray line : file.readAll().split('\n'))
+            config->motd.append(line.replace('\r', ""));
+    } else if (key == "rate" || key == "burst") {
+        quint32 number = 0;
+        if (!ReadNumber(value, name, &number))
+            return false;
+        (key == "rate" ? config->limits.linesPerSecond : config->limits.lineBurst) = number;
+    } else if (key == "max-line") {
+        return ReadNumber(value, name, &config->limits.maxLineLength);
+    } else if (key == "max-output") {
+        return ReadNumber(value, name, &config->limits.maxPendingOutput);
+    } else if (key == "pwhash") {
+        if (value != QLatin1String("interactive") && value != QLatin1String("min"))
+            return Fail(QStringLiteral("bad pwhash: ") + value);
+        config->hashCost =
+            value == QLatin1String("min") ? PasswordHasher::Cost::Minimum : PasswordHasher::Cost::Interactive;
+    } else if (key == "log-level") {
+        static const QHash<QString, QtMsgType> levels = {{QStringLiteral("debug"), QtDebugMsg},
+                                                         {QStringLiteral("info"), QtInfoMsg},
+                                                         {QStringLiteral("warning"), QtWarningMsg}};
+        if (!levels.contains(value))
+            return Fail(QStringLiteral("bad log level: ") + value);
+        config->logLevel = levels.value(value);
+    }
+    return true;
+}
+
+} // namespace
+
+ConfigResult LoadServerConfig(const QStringList& arguments, ServerConfig* config) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("corvaned: a Corvane tracking and chat server."));
+    parser.addHelpOption();
+    for (const Option& option : kOptions) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
+                                            QString::fromLatin1(option.help),
+                                            QString::fromLatin1(option.valueName)));
+    }
+    if (!parser.parse(arguments)) {
+        Fail(parser.errorText());
+        return ConfigResult::Error;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return ConfigResult::Exit;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        Fail(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
+        return ConfigResult::Error;
+    }
+    std::unique_ptr<QSettings> file;
+    if (parser.isSet(QStringLiteral("config"))) {
+        const QString path = parser.value(QStringLiteral("config"));
+        if (!QFile::exists(path)) {
+            Fail(QStringLiteral("no such config file: ") + path);
+            return ConfigResult::Error;
+        }
+        file = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        file->beginGroup(QStringLiteral("server"));
+    }
+    for (const Option& option : kOptions) {
+        const QString name = QString::fromLatin1(option.name);
+        QString value;
+        if (parser.isSet(name))
+            value = parser.value(name);
+        else if (file && file->contains(name))
+            value = file->value(name).toStringList().join(u','); // INI splits lists at commas
+        else
+            continue;
+        if (!Apply(option.name, value, config))
+            return ConfigResult::Error;
+    }
+    return ConfigResult::Run;
+}
