@@ -1,0 +1,41 @@
+#pragma once
+#include "platform/GameWindowSystem.h"
+
+#include <QStringList>
+
+// A scripted game for tests: one window, one process with a block of memory, and a record of
+// every call that reaches the game ("KeyDown 13 1", "Char 97 1", "SetTitle ...", ...).
+class FakeGameWindowSystem : public GameWindowSystem {
+public:
+    QString unavailableReason;
+    QString readErrorAdvice; // returned for every error code
+    GameWindow window = 0;   // 0: no game running
+    quint32 processId = 0;
+    qint64 nextHandle = 100; // each OpenProcess hands out the next value
+    quint64 memoryAddress = 0;
+    QByteArray memory;
+    int readError = 0; // when set, every read fails with it
+    QString title;
+    QStringList calls;
+
+    // x, y, z as the 12-byte little-endian record at memoryAddress.
+    void SetPosition(qint32 x, qint32 y, qint32 z);
+    int OpenHandles() const { return openHandles; }
+
+    QString UnavailableReason() const override { return unavailableReason; }
+    QString ReadErrorAdvice(int) const override { return readErrorAdvice; }
+    GameWindow FindGameWindow(const QString& className) override;
+    quint32 WindowProcessId(GameWindow window) override;
+    ProcessHandle OpenProcess(quint32 processId) override;
+    void CloseProcess(const ProcessHandle& process) override;
+    int ReadMemory(const ProcessHandle& process, quint64 address, char* buffer, int size) override;
+    QString WindowTitle(GameWindow window) override;
+    void SetWindowTitle(GameWindow window, const QString& title) override;
+    void PostKeyDown(GameWindow window, quint32 virtualKey, quint32 keyData) override;
+    void PostCharacter(GameWindow window, quint16 character, quint32 keyData) override;
+    void PostLeftButton(GameWindow window, bool down, QPoint clientPos) override;
+    QPoint ScreenToClient(GameWindow window, QPoint screenPos) override;
+
+private:
+    int openHandles = 0;
+};

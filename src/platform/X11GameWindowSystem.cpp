@@ -1,0 +1,334 @@
+#include "platform/GameWindowSystem.h"
+
+#include "app/WireText.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+// Titles longer than this are cut; the game link keeps only 79 characters anyway.
+constexpr long kMaxTitleBytes = 1024;
+
+// Our Display gets its errors here instead of Xlib's default handler, which would end the
+// program when the game window vanishes between two calls. Other connections keep theirs.
+Display* ownDisplay = nullptr;
+XErrorHandler previousHandler = nullptr;
+
+int IgnoreOwnErrors(Display* display, XErrorEvent* event) {
+    if (display == ownDisplay || !previousHandler)
+        return 0;
+    return previousHandler(display, event);
+}
+
+KeySym VirtualKeySym(quint32 virtualKey) {
+    if (virtualKey >= 0x70 && virtualKey <= 0x7B)
+        return XK_F1 + (virtualKey - 0x70);
+    if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == ' ')
+        return virtualKey;
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return virtualKey - 'A' + XK_a;
+    switch (virtualKey) {
+    case 0x08:
+        return XK_BackSpace;
+    case 0x09:
+        return XK_Tab;
+    case 0x0D:
+        return XK_Return;
+    case 0x1B:
+        return XK_Escape;
+    case 0x21:
+        return XK_Prior;
+    case 0x22:
+        return XK_Next;
+    case 0x23:
+        return XK_End;
+    case 0x24:
+        return XK_Home;
+    case 0x25:
+        return XK_Left;
+    case 0x26:
+        return XK_Up;
+    case 0x27:
+        return XK_Right;
+    case 0x28:
+        return XK_Down;
+    case 0x2D:
+        return XK_Insert;
+    case 0x2E:
+        return XK_Delete;
+    }
+    return NoSymbol;
+}
+
+// Character codes from 0xFF80 up are sign-widened bytes of the Windows-1252 text the game uses.
+KeySym CharacterKeySym(quint16 character) {
+    if (character >= 0xFF80) {
+        const QString decoded = DecodeWireText(QByteArray(1, char(character & 0xFF)));
+        character = decoded.isEmpty() ? 0 : decoded.front().unicode();
+    }
+    if (character < 0x20)
+        return character == 0x08 || character == 0x09 || character == 0x0D || character == 0x1B
+                   ? 0xFF00 | character
+                   : NoSymbol;
+    if (character < 0x7F || (character >= 0xA0 && character <= 0xFF))
+        return character;
+    return character > 0xFF ? 0x01000000 | character : NoSymbol;
+}
+
+class X11GameWindowSystem final : public GameWindowSystem {
+public:
+    X11GameWindowSystem() {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        ownDisplay = display;
+        previousHandler = XSetErrorHandler(IgnoreOwnErrors);
+        netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+        netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+        utf8String = XInternAtom(display, "UTF8_STRING", False);
+    }
+    ~X11GameWindowSystem() override {
+        if (!display)
+            return;
+        XCloseDisplay(display);
+        if (ownDisplay == display)
+            ownDisplay = nullptr;
+    }
+
+    QString UnavailableReason() const override {
+        if (display)
+            return {};
+        return QStringLiteral("No X11 display could be opened (DISPLAY is \"%1\"): the game link stays "
+                              "detached.")
+            .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    }
+
+    QString ReadErrorAdvice(int errorCode) const override {
+        if (errorCode != EPERM && errorCode != EACCES)
+            return {};
+        return QStringLiteral(
+            "The system does not allow Vantor to read the game's memory, so the position cannot be "
+            "read. On Linux a program may read another program's memory only when the kernel permits "
+            "it: with kernel.yama.ptrace_scope set to 1 (the default of many distributions) only "
+            "programs that Vantor started itself can be read. Start the game from the same shell "
+            "after Vantor, set kernel.yama.ptrace_scope to 0, or give Vantor the cap_sys_ptrace "
+            "capability; see docs/game-link.md.");
+    }
+
+    GameWindow FindGameWindow(const QString& className) override {
+        if (!display)
+            return 0;
+        DrainEvents();
+        const QByteArray name = className.toLatin1();
+        GameWindow byTitle = 0;
+        const GameWindow byClass = Search(DefaultRootWindow(display), name, 0, byTitle);
+        return byClass ? byClass : byTitle;
+    }
+
+    quint32 WindowProcessId(GameWindow window) override {
+        const QByteArray value = Property(window, netWmPid, XA_CARDINAL, 1);
+        if (value.size() < int(sizeof(long)))
+            return 0;
+        return quint32(*reinterpret_cast<const unsigned long*>(value.constData()));
+    }
+
+    // The handle is an open /proc/PID/mem: the reader of last resort where process_vm_readv is
+    // filtered out. It fails to open where ptrace access is refused, which the read then reports.
+    ProcessHandle OpenProcess(quint32 processId) override {
+        const QByteArray path = "/proc/" + QByteArray::number(processId) + "/mem";
+        return {processId, ::open(path.constData(), O_RDONLY | O_CLOEXEC)};
+    }
+
+    void CloseProcess(const ProcessHandle& process) override {
+        if (process.value >= 0)
+            ::close(int(process.value));
+    }
+
+    int ReadMemory(const ProcessHandle& process, quint64 address, char* buffer, int size) override {
+        iovec local{buffer, size_t(size)};
+        iovec remote{reinterpret_cast<void*>(address), size_t(size)};
+        const ssize_t got = process_vm_readv(pid_t(process.processId), &local, 1, &remote, 1, 0);
+        if (got == size)
+            return 0;
+        const int error = got < 0 ? errno : EFAULT;
+        if ((error != ENOSYS && error != EPERM) || process.value < 0)
+            return error;
+        const ssize_t read = pread(int(process.value), buffer, size_t(size), off_t(address));
+        if (read == size)
+            return 0;
+        return read < 0 ? errno : EIO;
+    }
+
+    QString WindowTitle(GameWindow window) override {
+        QByteArray title = Property(window, netWmName, utf8String, kMaxTitleBytes / 4);
+        const bool utf8 = !title.isNull();
+        if (!utf8)
+            title = Property(window, XA_WM_NAME, AnyPropertyType, kMaxTitleBytes / 4);
+        const qsizetype end = title.indexOf('\0');
+        if (end >= 0)
+            title.truncate(end);
+        return utf8 ? QString::fromUtf8(title) : QString::fromLatin1(title);
+    }
+
+    void SetWindowTitle(GameWindow window, const QString& title) override {
+        if (!display || !window)
+            return;
+        const QByteArray utf8 = title.toUtf8();
+        const QByteArray latin1 = title.toLatin1();
+        XChangeProperty(display, window, netWmName, utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+        XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.constData()), int(latin1.size()));
+        XFlush(display);
+    }
+
+    void PostKeyDown(GameWindow window, quint32 virtualKey, quint32) override {
+        PressAndRelease(window, VirtualKeySym(virtualKey));
+    }
+
+    void PostCharacter(GameWindow window, quint16 character, quint32) override {
+        PressAndRelease(window, CharacterKeySym(character));
+    }
+
+    void PostLeftButton(GameWindow window, bool down, QPoint clientPos) override {
+        if (!display || !window)
+            return;
+        const QPoint screen = Translate(window, DefaultRootWindow(display), clientPos);
+        XEvent event{};
+        XButtonEvent& button = event.xbutton;
+        button.type = down ? ButtonPress : ButtonRelease;
+        button.display = display;
+        button.window = window;
+        button.root = DefaultRootWindow(display);
+        button.time = CurrentTime;
+        button.x = clientPos.x();
+        button.y = clientPos.y();
+        button.x_root = screen.x();
+        button.y_root = screen.y();
+        button.state = down ? 0 : Button1Mask;
+        button.button = Button1;
+        button.same_screen = True;
+        XSendEvent(display, window, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush(display);
+    }
+
+    QPoint ScreenToClient(GameWindow window, QPoint screenPos) override {
+        if (!display || !window)
+            return screenPos;
+        return Translate(DefaultRootWindow(display), window, screenPos);
+    }
+
+private:
+    // Depth-first through the window tree: a match of WM_CLASS wins at once; the first window
+    // whose title begins with the name is kept in byTitle. Reparenting window managers put the
+    // client window one or two levels below the root, so three levels are searched.
+    GameWindow Search(Window parent, const QByteArray& name, int depth, GameWindow& byTitle) {
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
+            return 0;
+        GameWindow found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            const Window child = children[i];
+            XClassHint hint{};
+            if (XGetClassHint(display, child, &hint)) {
+                found = (name == hint.res_name || name == hint.res_class) ? child : 0;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            if (!found && !byTitle && WindowTitle(child).startsWith(QString::fromLatin1(name)))
+                byTitle = child;
+            if (!found && depth < 2)
+                found = Search(child, name, depth + 1, byTitle);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // The property's bytes (format 8) or longs (format 32); a null array when it is missing or of
+    // another type.
+    QByteArray Property(GameWindow window, Atom property, Atom type, long maxLongs) {
+        if (!display || !window)
+            return {};
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, maxLongs, False, type, &actualType, &format,
+                               &items, &remaining, &data) != Success ||
+            !data)
+            return {};
+        const int itemSize = format == 32 ? int(sizeof(long)) : format / 8;
+        QByteArray value;
+        if (type == AnyPropertyType || actualType == type)
+            value = QByteArray(reinterpret_cast<const char*>(data), qsizetype(items) * itemSize);
+        XFree(data);
+        return value;
+    }
+
+    // A key press and release of the keysym, with Shift when the keysym sits on the shifted level.
+    // Keysyms that the keyboard map does not hold can't be delivered and are dropped.
+    void PressAndRelease(GameWindow window, KeySym keySym) {
+        if (!display || !window || keySym == NoSymbol)
+            return;
+        DrainEvents();
+        const KeyCode keyCode = XKeysymToKeycode(display, keySym);
+        if (!keyCode)
+            return;
+        XEvent event{};
+        XKeyEvent& key = event.xkey;
+        key.display = display;
+        key.window = window;
+        key.root = DefaultRootWindow(display);
+        key.time = CurrentTime;
+        key.x = key.y = key.x_root = key.y_root = 1;
+        key.same_screen = True;
+        key.keycode = keyCode;
+        key.state = XkbKeycodeToKeysym(display, keyCode, 0, 0) == keySym ? 0 : ShiftMask;
+        key.type = KeyPress;
+        XSendEvent(display, window, False, KeyPressMask, &event);
+        key.type = KeyRelease;
+        XSendEvent(display, window, False, KeyReleaseMask, &event);
+        XFlush(display);
+    }
+
+    QPoint Translate(Window from, Window to, QPoint pos) {
+        int x = pos.x(), y = pos.y();
+        Window child = 0;
+        XTranslateCoordinates(display, from, to, pos.x(), pos.y(), &x, &y, &child);
+        return {x, y};
+    }
+
+    // The connection selects no events, but keyboard mapping changes arrive anyway; keep the
+    // keycode lookups current and the queue empty.
+    void DrainEvents() {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MappingNotify)
+                XRefreshKeyboardMapping(&event.xmapping);
+        }
+    }
+
+    Display* display = nullptr;
+    Atom netWmName = 0;
+    Atom netWmPid = 0;
+    Atom utf8String = 0;
+};
+
+} // namespace
+
+std::unique_ptr<GameWindowSystem> CreateGameWindowSystem() {
+    return std::make_unique<X11GameWindowSystem>();
+}
