@@ -182,6 +182,7 @@ bool CDib::Create(int width, int height, int bitsPerPixel, const QList<QRgb>& pa
 }
 
 bool CDib::Read(QIODevice& file, QString& message) {
+    Empty();
     BitmapFileHeader header;
     if (!ReadBitmapFileHeader(file, header, message))
         return false;
