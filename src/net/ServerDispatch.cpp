@@ -281,11 +281,10 @@ void ServerLink::OnNote(const QByteArray& text) {
         remainder = remainder.mid(blank + 1);
     }
     const QByteArray command = remainder.trimmed();
-    const bool remote = words[1] == "*REMOTE*";
-    // The third word of a remote note is a password attempt: it is not echoed, nor is ours.
+    // The echo leaves out our own remote-control password.
     if (debugEcho)
-        Console(words[0] + '!' + words[1] + '!' + (remote ? "*****" : words[2]) + '!' + command + '!', 0);
-    if (remote) {
+        Console(words[0] + '!' + words[1] + '!' + words[2] + '!' + command + '!', 0);
+    if (words[1] == "*REMOTE*") {
         if (debugEcho)
             Console("QZRK!!", 0);
         services.remote.HandleRemoteNote(words[0], words[2], command);

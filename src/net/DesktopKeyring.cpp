@@ -1,0 +1,44 @@
+#include "net/DesktopKeyring.h"
+
+#include <QEventLoop>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+const QString kService = QStringLiteral("Vantor");
+
+// Runs a keychain job to its end; the caller's dialog flow needs the answer before going on.
+QKeychain::Error Run(QKeychain::Job& job, const QString& account) {
+    job.setAutoDelete(false);
+    job.setKey(account);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    return job.error();
+}
+
+} // namespace
+
+std::optional<QString> DesktopKeyring::ReadPassword(const QString& account) {
+    QKeychain::ReadPasswordJob job(kService);
+    switch (Run(job, account)) {
+    case QKeychain::NoError:
+        return job.textData();
+    case QKeychain::EntryNotFound:
+        return QString();
+    default:
+        return std::nullopt;
+    }
+}
+
+bool DesktopKeyring::WritePassword(const QString& account, const QString& password) {
+    QKeychain::WritePasswordJob job(kService);
+    job.setTextData(password);
+    return Run(job, account) == QKeychain::NoError;
+}
+
+bool DesktopKeyring::DeletePassword(const QString& account) {
+    QKeychain::DeletePasswordJob job(kService);
+    return Run(job, account) == QKeychain::NoError;
+}

@@ -1,0 +1,217 @@
+#pragma once
+// A ServerLink wired to recording stand-ins, and a scripted server on 127.0.0.1.
+#include "app/AppSettings.h"
+#include "app/Clock.h"
+#include "app/ProfileStore.h"
+#include "app/Prompts.h"
+#include "bugs/BugSink.h"
+#include "chat/ChannelWindows.h"
+#include "chat/QueryWindows.h"
+#include "macro/RemoteReceiver.h"
+#include "net/ConsoleSink.h"
+#include "net/NetPrompts.h"
+#include "net/PasswordKeyring.h"
+#include "net/ServerLink.h"
+
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <functional>
+
+struct ConsoleLine {
+    QByteArray text;
+    int level;
+    bool operator==(const ConsoleLine&) const = default;
+};
+
+struct RecordingConsole : ConsoleSink {
+    QList<ConsoleLine> lines;
+    bool ConsoleMessage(const QByteArray& text, int level) override {
+        lines.append({text, level});
+        return true;
+    }
+    bool Contains(const QByteArray& text, int level) const {
+        return lines.contains(ConsoleLine{text, level});
+    }
+};
+
+struct ScriptedPrompts : Prompts {
+    QStringList boxes;
+    QStringList questions;
+    bool answer = false;
+    void MessageBox(const QString& text, const QString& caption) override {
+        boxes.append(caption + '|' + text);
+    }
+    bool AskYesNo(const QString& text, const QString&) override {
+        questions.append(text);
+        return answer;
+    }
+};
+
+struct ScriptedDialogs : NetPrompts {
+    // Each answers one dialog; with none left the dialog is cancelled.
+    std::deque<std::function<bool(ConnectDialogFields&)>> connectAnswers;
+    std::deque<std::function<bool(NewUserFields&)>> newUserAnswers;
+    QList<ConnectDialogFields> shown;
+    bool RunConnectDialog(ConnectDialogFields& fields) override {
+        shown.append(fields);
+        if (connectAnswers.empty())
+            return false;
+        auto answer = connectAnswers.front();
+        connectAnswers.pop_front();
+        return answer(fields);
+    }
+    bool RunNewUserDialog(const QString&, NewUserFields& fields) override {
+        if (newUserAnswers.empty())
+            return false;
+        auto answer = newUserAnswers.front();
+        newUserAnswers.pop_front();
+        return answer(fields);
+    }
+};
+
+struct MemoryKeyring : PasswordKeyring {
+    bool available = true;
+    QHash<QString, QString> passwords;
+    std::optional<QString> ReadPassword(const QString& account) override {
+        if (!available)
+            return std::nullopt;
+        return passwords.value(account);
+    }
+    bool WritePassword(const QString& account, const QString& password) override {
+        if (available)
+            passwords[account] = password;
+        return available;
+    }
+    bool DeletePassword(const QString& account) override {
+        return available && passwords.remove(account) > 0;
+    }
+};
+
+struct FakeChannel : ChannelEventTarget {
+    QByteArray name;
+    QByteArrayList events;
+    bool partOnClose = true;
+    void HandleChannelEvent(const QByteArray& event) override { events.append(event); }
+    QByteArray ChannelName() const override { return name; }
+    QByteArray ChannelKey() const override { return "key"; }
+    void SetPartOnClose(bool on) override { partOnClose = on; }
+};
+
+struct FakeChannels : ChannelWindows {
+    std::map<QByteArray, FakeChannel> open;
+    QByteArrayList closed;
+    ChannelEventTarget* FindChannelWindow(const QByteArray& name) override {
+        auto it = open.find(name);
+        return it == open.end() ? nullptr : &it->second;
+    }
+    bool CreateChannelWindow(const QByteArray& name) override {
+        open[name].name = name;
+        return true;
+    }
+    void CloseChannelWindow(const QByteArray& name) override {
+        closed.append(name);
+        open.erase(name);
+    }
+    void CloseAllChannelWindows() override { open.clear(); }
+};
+
+struct FakeQueries : QueryWindows {
+    QHash<QByteArray, QByteArrayList> windows;
+    bool HasQueryWindow(const QByteArray& nick) override { return windows.contains(nick); }
+    bool CreateQueryWindow(const QByteArray& nick) override {
+        windows[nick];
+        return true;
+    }
+    void AddQueryLine(const QByteArray& nick, const QByteArray& line) override { windows[nick].append(line); }
+    void RenameQueryWindow(const QByteArray& oldNick, const QByteArray& newNick) override {
+        windows[newNick] = windows.take(oldNick);
+    }
+};
+
+struct FakeBugs : BugSink {
+    QByteArrayList lines;
+    void AddBugLine(const QByteArray& text) override { lines.append(text); }
+};
+
+struct FakeRemote : RemoteReceiver {
+    QByteArrayList notes;
+    void HandleRemoteNote(const QByteArray& sender, const QByteArray& password,
+                          const QByteArray& command) override {
+        notes.append(sender + '|' + password + '|' + command);
+    }
+};
+
+struct FixedClock : Clock {
+    int64_t now = 1000;
+    QTime TimeOfDay() const override { return QTime(12, 0); }
+    int64_t Milliseconds() const override { return now; }
+};
+
+// A server that accepts one client and records what it sends.
+struct ScriptedServer {
+    QTcpServer server;
+    QTcpSocket* client = nullptr;
+    QByteArray received;
+
+    ScriptedServer() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            client = server.nextPendingConnection();
+            QObject::connect(client, &QIODevice::readyRead, [this] { received += client->readAll(); });
+        });
+    }
+    QString Field() const { return "127.0.0.1:" + QString::number(server.serverPort()); }
+    void Send(const QByteArray& bytes) {
+        client->write(bytes);
+        client->flush();
+    }
+    // What the client sent since the last call, once a "$version" sentinel has been answered:
+    // every line sent before the sentinel has then been dispatched.
+    QByteArray Exchange(const QByteArray& lines) {
+        Send(lines + "$version zz\r\n");
+        const QByteArray sentinel = "/note zz [VERSION] Vantor v2.22a\r";
+        if (!QTest::qWaitFor([&] { return received.contains(sentinel); }, 5000))
+            return "<timeout>";
+        QByteArray got = received.first(received.indexOf(sentinel));
+        received.remove(0, got.size() + sentinel.size());
+        return got;
+    }
+};
+
+struct LinkFixture {
+    QTemporaryDir dir;
+    ProfileStore profile{dir.filePath("Vantor.ini")};
+    AppSettings settings;
+    RecordingConsole console;
+    ScriptedPrompts prompts;
+    ScriptedDialogs dialogs;
+    MemoryKeyring keyring;
+    FakeChannels channels;
+    FakeQueries queries;
+    FakeBugs bugs;
+    FakeRemote remote;
+    FixedClock clock;
+    ScriptedServer server;
+    ServerLink link{
+        {settings, profile, console, prompts, dialogs, keyring, channels, queries, bugs, remote, clock}};
+
+    // The next Connect dialog is confirmed with these values.
+    void AnswerConnect(const QString& account, const QString& password, const QString& server) {
+        dialogs.connectAnswers.push_back([=](ConnectDialogFields& f) {
+            f.account = account;
+            f.password = password;
+            if (f.serverEditable)
+                f.server = server;
+            return true;
+        });
+    }
+    bool Connect(const QString& password = QString()) {
+        AnswerConnect("acct", password, server.Field());
+        link.ToggleConnection();
+        return link.IsConnected() && QTest::qWaitFor([&] { return server.client != nullptr; }, 5000);
+    }
+};

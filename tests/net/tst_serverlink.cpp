@@ -1,0 +1,360 @@
+#include "LinkFixture.h"
+
+#include "chat/ColourMarks.h"
+#include "net/Commands.h"
+
+#include <QFile>
+
+class TestServerLink : public QObject {
+    Q_OBJECT
+private slots:
+    void serverField_data();
+    void serverField();
+    void connectsAndSplitsLinesAcrossReads();
+    void sendLine();
+    void dispatch_data();
+    void dispatch();
+    void messageBlockCopiesAndDispatches();
+    void needClient();
+    void menuConsoleRunsAutoexecEveryOtherTime();
+    void pingLimitAndResponse();
+    void remoteNoteHidesPasswords();
+    void stateReplies();
+    void emptyPasswordLogin();
+    void newAccount_data();
+    void newAccount();
+    void reloginClearsAccountValues();
+    void reenterPasswordFillsAccount();
+    void cancelWhileConnectedDisconnects();
+    void refusedConnectionAnsweredNo();
+    void lostConnection();
+    void rememberedPasswordGoesToKeyring();
+    void commandFormats();
+};
+
+void TestServerLink::serverField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("port") << "h.example:7000"
+                          << "h.example" << 7000;
+    QTest::newRow("none") << "h.example"
+                          << "h.example" << 700;
+    QTest::newRow("bare colon") << "h.example:"
+                                << "h.example" << 700;
+    QTest::newRow("letters") << "h.example:ab"
+                             << "h.example" << 700;
+    QTest::newRow("two colons") << "h.example:12:34"
+                                << "h.example" << 12;
+    QTest::newRow("out of range") << "h.example:70000"
+                                  << "h.example" << 700;
+}
+
+void TestServerLink::serverField() {
+    QFETCH(QString, field);
+    const ServerAddress address = ParseServerField(field);
+    QTEST(address.host, "host");
+    QTEST(int(address.port), "port");
+}
+
+void TestServerLink::connectsAndSplitsLinesAcrossReads() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    QVERIFY(f.console.Contains(
+        "Trying to connect to 127.0.0.1 on port " + QByteArray::number(f.server.server.serverPort()), 0));
+    QVERIFY(f.console.Contains("Connected to " + f.server.Field().toUtf8(), 0));
+    QCOMPARE(f.link.ServerText(), f.server.Field().toUtf8());
+    f.server.Send("$smsg hel");
+    QTest::qWait(50);
+    QCOMPARE(f.server.Exchange("lo\r\n"), QByteArray());
+    QVERIFY(f.console.Contains(Colour(1) + "hello\r", 0));
+}
+
+void TestServerLink::sendLine() {
+    LinkFixture f;
+    QVERIFY(!f.link.SendLine("early")); // not connected: dropped
+    QVERIFY(f.Connect());
+    QVERIFY(f.link.SendLine("/PING bob"));
+    QVERIFY(f.link.SendLine("abcde"));
+    QCOMPARE(f.server.Exchange(""), QByteArray("/sendping bob\rabcde\r"));
+}
+
+void TestServerLink::dispatch_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("console");
+    QTest::addColumn<int>("level");
+    const QByteArray none;
+    QTest::newRow("$msgbox is not $msg") << QByteArray("$msgbox hi\r\n") << QByteArray("Ok\r") << none << 0;
+    QTest::newRow("$smsg without a blank")
+        << QByteArray("$smsgXtext\r\n") << none << Colour(1) + "text\r" << 0;
+    QTest::newRow("$serror") << QByteArray("$serror bad\r\n") << none
+                             << Colour(13) + "Error: " + Colour(5) + " bad\r" << 2;
+    QTest::newRow("$note sender only")
+        << QByteArray("$note bob\r\n") << none << QByteArray("NOTICE: bob\r") << 0;
+    QTest::newRow("$note news alert") << QByteArray("$note x!NewsAlert! big news\r\n") << none
+                                      << QByteArray("NOTICE: x!NewsAlert! big news\r") << 1;
+    QTest::newRow("$ping keeps its carriage return")
+        << QByteArray("$ping abc\r\n") << QByteArray("/pong abc\r\r") << Colour(1) + "[ab PING]" << 0;
+    QTest::newRow("$pong cuts two characters")
+        << QByteArray("$pong bobX\r\n") << none << QByteArray("Ping List bob:Not Found") << 0;
+    QTest::newRow("$badping") << QByteArray("$badping bob extra\r\n") << none
+                              << QByteArray("Ping List bob:Not Found") << 0;
+    QTest::newRow("$servername") << QByteArray("$servername Alpha\r\n") << none
+                                 << Colour(9) + "Connection to Alpha\r acknowledged" << 0;
+    QTest::newRow("$setserver then $getserver")
+        << QByteArray("$setserver 5x\r\n$getserver\r\n") << QByteArray("5\r") << none << 0;
+    QTest::newRow("$setemail trimmed")
+        << QByteArray("$setemail  a@b \r\n$getemail\r\n") << QByteArray("a@b\r") << none << 0;
+    QTest::newRow("$setnick") << QByteArray("$setnick Bob\r\n$getnick\r\n") << QByteArray("Bob\r")
+                              << QByteArray("Nickname Changed to Bob") << 0;
+    QTest::newRow("$getnick before any nick") << QByteArray("$getnick\r\n") << QByteArray("\r") << none << 0;
+    QTest::newRow("channel event without window")
+        << QByteArray("#chan hello\r\n") << none
+        << QByteArray("Error Apparently Not a member of Channel #chan") << 2;
+    QTest::newRow("$msg opens a query")
+        << QByteArray("$msg bob hi there\r\n") << QByteArray("/whois bob\r") << none << 0;
+    QTest::newRow("$kick without window sends nothing") << QByteArray("$kick #gone\r\n") << none << none << 0;
+    QTest::newRow("unknown word") << QByteArray("$nosuchword\r\nplain text\r\n") << none << none << 0;
+    QTest::newRow("too short for its argument")
+        << QByteArray("$ping\r\n$servername\r\n") << QByteArray("/pong \r")
+        << Colour(9) + "Connection to  acknowledged" << 0;
+}
+
+void TestServerLink::dispatch() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, console);
+    QFETCH(int, level);
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    f.console.lines.clear();
+    QTEST(f.server.Exchange(input), "sent");
+    if (!console.isEmpty())
+        QVERIFY2(f.console.Contains(console, level), console.constData());
+}
+
+void TestServerLink::messageBlockCopiesAndDispatches() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    QVERIFY(!f.link.IsRegistered());
+    QCOMPARE(f.server.Exchange("$startsmsgblock\r\n$getnick\r\n$endsmsgblock\r\n$smsg x\r\n"),
+             QByteArray("\r"));
+    QVERIFY(f.link.IsRegistered());
+    QVERIFY(f.console.Contains("$getnick\r", 0));
+    QVERIFY(!f.console.Contains("$endsmsgblock\r", 0));
+    QVERIFY(!f.console.Contains("$smsg x\r", 0)); // the block has ended
+}
+
+void TestServerLink::needClient() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    f.server.Exchange("$needclient 2.02b\r\n");
+    QVERIFY(f.link.IsConnected());
+    f.server.Send("$needclient 3.1 \r\n");
+    QTRY_VERIFY(!f.link.IsConnected());
+    QCOMPARE(f.prompts.boxes.size(), 1);
+    QVERIFY(f.prompts.boxes[0].contains("You need at least Version 3.1 -- Download from "));
+    QVERIFY(f.console.Contains("Connection to " + f.server.Field().toUtf8() + " closed", 0));
+}
+
+void TestServerLink::menuConsoleRunsAutoexecEveryOtherTime() {
+    LinkFixture f;
+    const QString script = f.dir.filePath("script.vtr");
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("/join #a\n/ping bob\n");
+    file.close();
+    f.profile.WriteString("Misc", "AutoExecFile", script);
+    f.settings.RunAutoexecOnConnect = true;
+    QVERIFY(f.Connect());
+    const QByteArray run = "1\r/join #a\n\r/sendping bob\n\r";
+    QCOMPARE(f.server.Exchange("$menuconsole\r\n$menuconsole\r\n$menuconsole\r\n"), run + "1\r" + run);
+}
+
+void TestServerLink::pingLimitAndResponse() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    QByteArray expected;
+    for (int i = 0; i < 31; ++i) {
+        QVERIFY(f.link.StartPing(" n" + QByteArray::number(i)));
+        expected += "/sendping n" + QByteArray::number(i) + '\r';
+    }
+    QVERIFY(!f.link.StartPing(" late")); // the 32nd makes room and sends nothing
+    QVERIFY(f.link.StartPing(" later"));
+    expected += "/sendping later\r";
+    QCOMPARE(f.server.Exchange(""), expected);
+    f.clock.now += 1500;
+    f.server.Exchange("$pong N5 \r\n$pong n0 \r\n");
+    QVERIFY(f.console.Contains(Colour(4) + "[N5 Ping Response]: 1.500 seconds", 0));
+    QVERIFY(f.console.Contains("Ping List n0:Not Found", 0)); // the oldest was dropped
+}
+
+void TestServerLink::remoteNoteHidesPasswords() {
+    LinkFixture f;
+    f.settings.RemotePassword = "secret";
+    QVERIFY(f.Connect());
+    f.link.SetDebugEcho(true);
+    f.server.Exchange("$note bob *REMOTE* guess key33\r\n");
+    QCOMPARE(f.remote.notes, QByteArrayList{"bob|guess|key33"});
+    QVERIFY(f.console.Contains("bob!*REMOTE*!guess!key33!", 0));
+    QVERIFY(f.console.Contains("QZRK!!", 0));
+    for (const ConsoleLine& line : f.console.lines)
+        QVERIFY2(!line.text.contains("secret"), line.text.constData());
+}
+
+struct RecordingListener : StateListener {
+    QByteArrayList replies;
+    uint32_t StateIdentifier() const override { return 42; }
+    void HandleState(const QByteArray& reply, uint32_t identifier) override {
+        replies.append(QByteArray::number(identifier) + ':' + reply);
+    }
+};
+
+void TestServerLink::stateReplies() {
+    LinkFixture f;
+    RecordingListener listener;
+    f.link.AddStateListener(&listener);
+    QVERIFY(f.Connect());
+    f.server.Exchange("$state 42 registry #a on\r\n$state 7 other\r\n$state 99999999999999 x\r\n");
+    QCOMPARE(listener.replies, QByteArrayList{"42:registry #a on"});
+    f.link.RemoveStateListener(&listener);
+    f.server.Exchange("$state 42 again\r\n");
+    QCOMPARE(listener.replies.size(), 1);
+}
+
+void TestServerLink::emptyPasswordLogin() {
+    LinkFixture f;
+    QVERIFY(f.Connect(QString()));
+    QCOMPARE(f.server.Exchange("$login\r\n$enterpassword\r\n"), QByteArray("acct\rFirstIn\r"));
+}
+
+void TestServerLink::newAccount_data() {
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("OK") << true << QByteArray("Y\rNick\r3\rchosen\rchosen\rme@x\r");
+    QTest::newRow("Oops") << false << QByteArray("N\r\r0\rFirstIn\r\r\r");
+}
+
+void TestServerLink::newAccount() {
+    QFETCH(bool, confirmed);
+    LinkFixture f;
+    QVERIFY(f.Connect(QString()));
+    f.dialogs.newUserAnswers.push_back([&](NewUserFields& fields) {
+        fields = {"Nick", "me@x", "Someone", "chosen", "chosen", 3};
+        return confirmed;
+    });
+    QTEST(f.server.Exchange(
+              "$confirmnew\r\n$getnick\r\n$getserver\r\n$enternewpassword\r\n$confirmpword\r\n$getemail\r\n"),
+          "sent");
+    QVERIFY(f.console.Contains("Account acct not found in database.", 2));
+}
+
+void TestServerLink::reloginClearsAccountValues() {
+    LinkFixture f;
+    QVERIFY(f.Connect("pw"));
+    f.server.Exchange("$setnick Bob\r\n$setdescription  Me \r\n");
+    f.AnswerConnect("other", "pw2", "ignored");
+    QCOMPARE(f.server.Exchange("$relogin\r\n$getnick\r\n$getdescription\r\n$enterpassword\r\n"),
+             QByteArray("other\r\r\rpw2\r"));
+    const ConnectDialogFields& shown = f.dialogs.shown.last();
+    QVERIFY(shown.account.isEmpty());
+    QVERIFY(!shown.serverEditable);
+    QCOMPARE(shown.server, f.server.Field());
+    QVERIFY(f.link.IsConnected());
+}
+
+void TestServerLink::reenterPasswordFillsAccount() {
+    LinkFixture f;
+    QVERIFY(f.Connect("wrong"));
+    f.AnswerConnect("acct", "right", "ignored");
+    QCOMPARE(f.server.Exchange("$reenterpassword\r\n$enterpassword\r\n"), QByteArray("acct\rright\r"));
+    QCOMPARE(f.dialogs.shown.last().account, QString("acct"));
+    QVERIFY(f.dialogs.shown.last().focusPassword);
+}
+
+void TestServerLink::cancelWhileConnectedDisconnects() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    f.server.Send("$oktoaccept\r\n$relogin\r\n"); // no answer queued: the dialog is cancelled
+    QTRY_VERIFY(!f.link.IsConnected());
+    QVERIFY(f.console.Contains("Connection Cancelled", 2));
+    QTRY_COMPARE(f.server.received, QByteArray("/quit Bye\r"));
+    QTRY_COMPARE(f.server.client->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestServerLink::refusedConnectionAnsweredNo() {
+    LinkFixture f;
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QString field = "127.0.0.1:" + QString::number(closed.serverPort());
+    closed.close();
+    f.AnswerConnect("acct", "", field);
+    f.link.ToggleConnection();
+    QVERIFY(!f.link.IsConnected());
+    QCOMPARE(f.prompts.questions,
+             QStringList{"Could not Connect! (Unhandled Error: 0x274d)  Retry Connection?"});
+    QVERIFY(f.console.Contains("Failed to connect to " + field.toUtf8(), 2));
+    QVERIFY(!f.link.SendLine("x"));
+}
+
+void TestServerLink::lostConnection() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    f.server.Send("$smsg last words\r\n");
+    f.server.client->disconnectFromHost();
+    QTRY_VERIFY(!f.link.IsConnected());
+    QVERIFY(f.console.Contains(Colour(1) + "last words\r", 0));
+    QVERIFY(f.console.Contains("Connect Unexpectedly Lost to Host.", 2));
+}
+
+void TestServerLink::rememberedPasswordGoesToKeyring() {
+    LinkFixture f;
+    f.profile.WriteString("UserInfo", "Password", "old clear text");
+    f.dialogs.connectAnswers.push_back([&](ConnectDialogFields& fields) {
+        if (fields.password != "old clear text" || !fields.rememberPassword)
+            return false;
+        fields.account = "acct";
+        fields.password = "pw";
+        fields.server = f.server.Field();
+        return true;
+    });
+    f.link.ToggleConnection();
+    QVERIFY(f.link.IsConnected());
+    QCOMPARE(f.keyring.passwords.value("acct"), QString("pw"));
+    QCOMPARE(f.profile.GetString("UserInfo", "Password"), QString());
+    QCOMPARE(f.profile.GetString("UserInfo", "UserName"), QString("acct"));
+
+    // Next time the dialog offers it again; without a keyring it is not remembered.
+    f.link.ToggleConnection();
+    QVERIFY(!f.link.IsConnected());
+    f.dialogs.connectAnswers.push_back([](ConnectDialogFields& fields) { return fields.password == "pw"; });
+    f.link.ToggleConnection();
+    QVERIFY(f.link.IsConnected());
+    f.link.ToggleConnection();
+    f.keyring.available = false;
+    f.dialogs.connectAnswers.push_back([](ConnectDialogFields& fields) {
+        fields.password = "pw";
+        fields.rememberPassword = true;
+        return true;
+    });
+    f.link.ToggleConnection();
+    QVERIFY(f.link.IsConnected());
+    QVERIFY(f.console.Contains("No keyring is available on this desktop, so the password was not remembered.",
+                               2));
+    QCOMPARE(f.profile.GetString("UserInfo", "Password"), QString());
+}
+
+void TestServerLink::commandFormats() {
+    QCOMPARE(Commands::BugReport(1, -2, "a b"), QByteArray("/bugreport 1 -2 a b"));
+    QCOMPARE(Commands::BugListReport(1, -2, "a b"), QByteArray("/bugreport 1 -2  a b"));
+    QCOMPARE(Commands::Mode("#c", "+oo", " a b"), QByteArray("/mode #c +oo a b"));
+    QCOMPARE(Commands::Join("#c", ""), QByteArray("/join #c "));
+    QCOMPARE(Commands::ClientState(4000000000u, "#c"), QByteArray("/clientstate 4000000000 registry #c"));
+    QCOMPARE(Commands::RemoteChar("n", "p", 'x'), QByteArray("/note n *REMOTE* p strx"));
+    QCOMPARE(Commands::MacrosToggledNote("n", false),
+             QByteArray("/note n Macros have been toggled Off by you."));
+    QCOMPARE(Commands::VersionNote("n"), QByteArray("/note n [VERSION] Vantor v2.22a"));
+}
+
+QTEST_GUILESS_MAIN(TestServerLink)
+#include "tst_serverlink.moc"
