@@ -1,0 +1,114 @@
+#include "GameTestDoubles.h"
+
+#include "app/AppSettings.h"
+#include "game/GameLink.h"
+#include "game/PositionTimer.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <cerrno>
+
+// The real X11 link against fakegame, a child of this process (so even Yama's scope 1 allows the
+// memory read).
+class TestGameX11 : public QObject {
+    Q_OBJECT
+private:
+    QProcess fakegame;
+    QList<QByteArray> log;
+
+    // Lines of fakegame's output that start with prefix, once there are at least count of them.
+    QList<QByteArray> WaitForLines(const QByteArray& prefix, int count) {
+        QList<QByteArray> found;
+        QDeadlineTimer deadline(5000);
+        while (true) {
+            while (fakegame.canReadLine())
+                log << fakegame.readLine().trimmed();
+            found.clear();
+            for (const QByteArray& line : log)
+                if (line.startsWith(prefix))
+                    found << line;
+            if (found.size() >= count || deadline.hasExpired())
+                return found;
+            fakegame.waitForReadyRead(100);
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X11 display");
+        fakegame.start(FAKEGAME_PATH, {});
+        QVERIFY(fakegame.waitForStarted());
+        QCOMPARE(WaitForLines("address 6983668 ", 1).size(), 1);
+    }
+
+    void cleanupTestCase() {
+        fakegame.kill();
+        fakegame.waitForFinished();
+    }
+
+    void linkFollowsTheGame() {
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        QVERIFY(system->UnavailableReason().isEmpty());
+        AppSettings settings;
+        settings.UsingUOT2A = true;
+        RecordingSender sender;
+        RecordingConsole console;
+        FixedConnection connection;
+        RecordingTitle mainTitle;
+        GameLink link(*system, settings, sender, console, connection, mainTitle);
+        PositionTimer timer(link);
+
+        fakegame.write("move 1400 1700 5\n");
+        QCOMPARE(WaitForLines("moved", 1).size(), 1);
+        for (int tick = 0; tick < 8; ++tick)
+            timer.OnPositionTick();
+
+        QVERIFY(link.IsAttached());
+        QVERIFY(console.messages.value(0).first.startsWith(
+            "Attached to UO: Process ID: " + QByteArray::number(fakegame.processId(), 16) +
+            "  Process Handle: "));
+        QCOMPARE(link.Position(), (WorldPosition{1400, 1700, 5}));
+        QCOMPARE(sender.lines.first(), "/setserver 2");
+        QCOMPARE(sender.lines.last(), "/pos 1400 1700 5");
+        QCOMPARE(mainTitle.titles, QStringList{"6° 41'S 5° 25'E"});
+        const QString title = "Ultima Online - Chesapeake - 6° 41'S 5° 25'E [1400 1700 5]";
+        QCOMPARE(system->WindowTitle(link.Window()), title);
+        QCOMPARE(WaitForLines("title ", 1).value(0), ("title " + title).toUtf8());
+
+        fakegame.write("move 12281 4097 -3\n");
+        QCOMPARE(WaitForLines("moved", 2).size(), 2);
+        timer.OnPositionTick();
+        QCOMPARE(link.Position(), (WorldPosition{1, 1, -3}));
+
+        link.TypeIntoGame("ab");
+        system->PostLeftButton(link.Window(), true, QPoint(120, 45));
+        const QList<QByteArray> keys = WaitForLines("KeyPress", 4);
+        QCOMPARE(keys.size(), 4);
+        const char* expected[] = {"Return", "a", "b", "Return"};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(keys[i].contains(QByteArray(" ") + expected[i] + " "), keys[i]);
+            QVERIFY2(keys[i].contains("send_event=1"), keys[i]);
+        }
+        QCOMPARE(WaitForLines("KeyRelease", 4).size(), 4);
+        QCOMPARE(WaitForLines("ButtonPress", 1).value(0), "ButtonPress button=1 send_event=1 x=120 y=45");
+
+        // The game ends: the next read fails and detaches, and nothing attaches again.
+        fakegame.write("exit\n");
+        QVERIFY(fakegame.waitForFinished(5000));
+        sender.lines.clear();
+        timer.OnPositionTick();
+        QVERIFY(!link.IsAttached());
+        QCOMPARE(console.messages.last(),
+                 qMakePair("Error " + QByteArray::number(ESRCH) +
+                               " reading UO Most Likely terminated.  Detaching From UO.",
+                           2));
+        QCOMPARE(sender.lines, (QList<QByteArray>{"/setserver 0", "/pos 0 0 0"}));
+        timer.OnPositionTick();
+        QVERIFY(!link.IsAttached());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGameX11)
+#include "test_game_x11.moc"
