@@ -1,0 +1,59 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <optional>
+
+// A corvaned process on 127.0.0.1 with an ephemeral port and a database in a temporary
+// folder that outlives restarts. Passwords use the cheapest hash so that tests stay quick.
+class CorvaneTestServer {
+public:
+    CorvaneTestServer() = default;
+    ~CorvaneTestServer();
+
+    // Starts the server with extra options; true once it listens.
+    bool Start(const QStringList& options = {});
+    // Stops it with SIGTERM; true when it exited cleanly with status 0.
+    bool Stop();
+    quint16 Port() const { return port; }
+    QString DatabasePath() const { return folder.filePath(QStringLiteral("corvaned.db")); }
+
+private:
+    QTemporaryDir folder;
+    QProcess process;
+    quint16 port = 0;
+};
+
+// One client speaking the raw line protocol: lines go out with a carriage return and come in
+// without their CR LF.
+class RawCorvaneClient {
+public:
+    bool Connect(quint16 port);
+    void Send(const QByteArray& line);
+    void SendRaw(const QByteArray& bytes);
+    // The first line that begins with prefix, within the timeout; earlier lines are dropped.
+    std::optional<QByteArray> WaitFor(QByteArrayView prefix, int timeoutMs = 5000);
+    // Every line that arrives before the server has handled all that this client sent so far.
+    QList<QByteArray> Sync();
+    // True when the server closes the connection within the timeout.
+    bool WaitForClose(int timeoutMs = 5000);
+
+    // The whole new-account exchange, then the menu; true once in chat.
+    bool CreateAccount(const QByteArray& account, const QByteArray& nick, const QByteArray& password);
+    // A login with an existing account; true once in chat.
+    bool Login(const QByteArray& account, const QByteArray& password);
+
+    QTcpSocket socket;
+
+private:
+    // Answers prompt after waiting for it.
+    bool Answer(QByteArrayView prompt, const QByteArray& answer);
+    bool ReadLine(QByteArray* line, int timeoutMs);
+    bool FinishLogin();
+
+    QByteArray buffer;
+    int syncCount = 0;
+};

@@ -1,0 +1,404 @@
+#include "CorvaneTestServer.h"
+
+#include <QtTest>
+#include <memory>
+
+using Client = std::unique_ptr<RawCorvaneClient>;
+
+class TestCorvaned : public QObject {
+    Q_OBJECT
+
+private:
+    CorvaneTestServer server;
+
+    Client NewClient(const QByteArray& nick) {
+        auto client = std::make_unique<RawCorvaneClient>();
+        if (!client->Connect(server.Port()) || !client->CreateAccount(nick + "-account", nick, "pw-" + nick))
+            return nullptr;
+        client->Sync();
+        return client;
+    }
+    static bool Contains(const QList<QByteArray>& lines, const QByteArray& line) {
+        return lines.contains(line);
+    }
+    static bool AnyStartsWith(const QList<QByteArray>& lines, QByteArrayView prefix) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QByteArray& l) { return l.startsWith(prefix); });
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server.Start()); }
+
+    void newAccountExchangeAndLogin() {
+        RawCorvaneClient fresh;
+        QVERIFY(fresh.Connect(server.Port()));
+        QCOMPARE(fresh.WaitFor("$"), QByteArray("$servername Corvane"));
+        QVERIFY(fresh.WaitFor("$login"));
+        fresh.Send("zoe-account");
+        // The prompts come in this order, each after the previous answer.
+        const QList<QPair<QByteArray, QByteArray>> exchange = {
+            {"$confirmnew", "Y"},        {"$getnick", "Zoe"}, {"$getdescription", "Zoe Smith"},
+            {"$getemail", "zoe@x.org"},  {"$getserver", "4"}, {"$enternewpassword", "s3cret"},
+            {"$confirmpword", "s3cret"},
+        };
+        for (const auto& [prompt, answer] : exchange) {
+            QCOMPARE(fresh.WaitFor("$"), prompt);
+            fresh.Send(answer);
+        }
+        for (const QByteArray expected :
+             {"$setnick Zoe", "$setemail zoe@x.org", "$setdescription Zoe Smith", "$setserver 4",
+              "$whereoffset 0", "$t2aoffset 6983668", "$oktoaccept", "$menuconsole"})
+            QCOMPARE(fresh.WaitFor("$"), expected);
+        fresh.Send("1");
+        fresh.Send("/quit bye");
+        QVERIFY(fresh.WaitForClose());
+
+        RawCorvaneClient again;
+        QVERIFY(again.Connect(server.Port()));
+        QVERIFY(again.WaitFor("$login"));
+        again.Send("zoe-account");
+        QVERIFY(again.WaitFor("$enterpassword"));
+        again.Send("wrong");
+        QVERIFY(again.WaitFor("$reenterpassword"));
+        again.Send("zoe-account");
+        QVERIFY(again.WaitFor("$enterpassword"));
+        again.Send("s3cret");
+        QCOMPARE(again.WaitFor("$setnick"), QByteArray("$setnick Zoe"));
+        QCOMPARE(again.WaitFor("$setserver"), QByteArray("$setserver 4"));
+    }
+
+    void loginRefusals() {
+        RawCorvaneClient client;
+        QVERIFY(client.Connect(server.Port()));
+        QVERIFY(client.WaitFor("$login"));
+        client.Send("newbie");
+        QVERIFY(client.WaitFor("$confirmnew"));
+        client.Send("N");
+        QVERIFY(client.WaitFor("$relogin"));
+        client.Send("newbie");
+        QVERIFY(client.WaitFor("$confirmnew"));
+        client.Send("Y");
+        QVERIFY(client.WaitFor("$getnick"));
+        client.Send("Zoe"); // taken: back to the new-account questions
+        QCOMPARE(client.WaitFor("$"), QByteArray("$serror The nick Zoe is taken"));
+        QVERIFY(client.WaitFor("$confirmnew"));
+        client.Send("Y");
+        for (const QByteArray answer : {"Newbie", "", "", "0", "one"}) {
+            QVERIFY(client.WaitFor("$"));
+            client.Send(answer);
+        }
+        QVERIFY(client.WaitFor("$confirmpword"));
+        client.Send("two");
+        QVERIFY(client.WaitFor("$serror The two passwords do not match"));
+        QVERIFY(client.WaitFor("$confirmnew"));
+
+        // Three wrong passwords end the connection.
+        RawCorvaneClient guesser;
+        QVERIFY(guesser.Connect(server.Port()));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QVERIFY(guesser.WaitFor(attempt == 0 ? "$login" : "$reenterpassword"));
+            guesser.Send("zoe-account");
+            QVERIFY(guesser.WaitFor("$enterpassword"));
+            guesser.Send("guess");
+        }
+        QVERIFY(guesser.WaitFor("$serror Too many wrong passwords"));
+        QVERIFY(guesser.WaitForClose());
+
+        // Connections dropped at any point of the login leave the server running.
+        for (int answers = 0; answers < 8; ++answers) {
+            RawCorvaneClient quitter;
+            QVERIFY(quitter.Connect(server.Port()));
+            const QList<QByteArray> script = {"quitter", "Y", "Quitter", "d", "e", "1", "pw", "pw"};
+            for (int i = 0; i < answers; ++i) {
+                QVERIFY(quitter.WaitFor("$"));
+                quitter.Send(script[i]);
+            }
+            quitter.socket.abort();
+        }
+        QVERIFY(NewClient("Survivor"));
+    }
+
+    void channelMembersSeeEachOther() {
+        Client alice = NewClient("Alice");
+        Client bob = NewClient("Bob");
+        QVERIFY(alice && bob);
+        alice->Send("/join #hunt");
+        QList<QByteArray> lines = alice->Sync();
+        QCOMPARE(lines, (QList<QByteArray>{"$join #hunt", "#hunt join Alice Alice-desc ",
+                                           "#hunt mode Corvane +o Alice ", "#hunt openmap "}));
+        alice->Send("/topic #hunt dragons at dawn");
+        alice->Send("/pos 1500 1600 0");
+        alice->Send("/attrib #hunt 255 0 Arial");
+        alice->Sync();
+
+        // The joiner is filled in silently, then everyone sees the join.
+        bob->Send("/join #hunt");
+        lines = bob->Sync();
+        QCOMPARE(lines, (QList<QByteArray>{
+                            "$join #hunt", "#hunt joini Alice Alice-desc ", "#hunt attrib Alice 255 0 Arial ",
+                            "#hunt topici Alice dragons at dawn ", "#hunt opi Alice Corvane ",
+                            "#hunt pos Alice 1500 1600 0 1 ", "#hunt join Bob Bob-desc ", "#hunt openmap "}));
+        QVERIFY(alice->WaitFor("#hunt join Bob Bob-desc "));
+
+        bob->Send("/msg #hunt hello all");
+        bob->Send("/actmsg #hunt MARK: 1200 800 Gate");
+        bob->Send("/pos 10 20 5");
+        bob->Sync();
+        lines = alice->Sync();
+        QVERIFY(Contains(lines, "#hunt t Bob hello all "));
+        QVERIFY(Contains(lines, "#hunt a Bob MARK: 1200 800 Gate "));
+        QVERIFY(Contains(lines, "#hunt pos Bob 10 20 5 1 "));
+
+        // Refresh answers with the whole member list again, silently.
+        bob->Send("/refresh #hunt");
+        lines = bob->Sync();
+        QCOMPARE(lines.first(), QByteArray("#hunt refresh "));
+        QVERIFY(Contains(lines, "#hunt joini Bob Bob-desc "));
+        QVERIFY(Contains(lines, "#hunt joini Alice Alice-desc "));
+
+        // Modes: only operators; +p stops positions.
+        bob->Send("/mode #hunt +m");
+        QCOMPARE(bob->Sync(), QList<QByteArray>{"$serror You are not an operator of #hunt"});
+        alice->Send("/mode #hunt +vp-t Bob");
+        alice->Sync();
+        QCOMPARE(bob->Sync(), QList<QByteArray>{"#hunt mode Alice +vp-t Bob "});
+        bob->Send("/pos 11 21 5");
+        bob->Sync();
+        QVERIFY(!AnyStartsWith(alice->Sync(), "#hunt pos"));
+
+        bob->Send("/nick Robert");
+        QCOMPARE(bob->Sync(), (QList<QByteArray>{"$setnick Robert", "#hunt nick Bob Robert "}));
+        bob->Send("/quit gone fishing");
+        QVERIFY(alice->WaitFor("#hunt nick Bob Robert "));
+        QVERIFY(alice->WaitFor("#hunt quit Robert gone fishing "));
+    }
+
+    void joinRulesKickAndBan() {
+        Client op = NewClient("Op");
+        Client guest = NewClient("Guest");
+        QVERIFY(op && guest);
+        op->Send("/join #keep");
+        op->Send("/mode #keep +kl sesame 2");
+        op->Sync();
+        const QList<QPair<QByteArray, QByteArray>> joins = {
+            {"/join #keep", "$serror Wrong key for #keep"},
+            {"/join #keep wrong", "$serror Wrong key for #keep"},
+        };
+        for (const auto& [command, reply] : joins) {
+            guest->Send(command);
+            QCOMPARE(guest->Sync(), QList<QByteArray>{reply});
+        }
+        guest->Send("/join #keep sesame");
+        QVERIFY(guest->WaitFor("#keep join Guest"));
+        guest->Sync();
+        Client third = NewClient("Third");
+        third->Send("/join #keep sesame");
+        QCOMPARE(third->Sync(), QList<QByteArray>{"$serror #keep is full"});
+
+        // Non-operators cannot kick; operators can, and a ban keeps the victim out.
+        guest->Send("/kick #keep Op bye");
+        QCOMPARE(guest->Sync(), QList<QByteArray>{"$serror You are not an operator of #keep"});
+        op->Send("/mode #keep +b-l Guest");
+        op->Send("/kick #keep Guest out you go");
+        QVERIFY(op->WaitFor("#keep mode Op +b-l Guest "));
+        QVERIFY(op->WaitFor("#keep kick Guest Op out you go "));
+        QVERIFY(guest->WaitFor("$kick #keep"));
+        guest->Send("/join #keep sesame");
+        QCOMPARE(guest->Sync(), QList<QByteArray>{"$serror You are banned from #keep"});
+
+        // Invite only lets in the invited.
+        op->Send("/mode #keep +i-b Guest");
+        op->Send("/join #keep2");
+        op->Send("/invite Third #keep");
+        op->Sync();
+        guest->Send("/join #keep sesame");
+        QCOMPARE(guest->Sync(), QList<QByteArray>{"$serror #keep is invite only"});
+        third->Send("/join #keep sesame");
+        QVERIFY(third->WaitFor("#keep join Third"));
+    }
+
+    void registry() {
+        Client owner = NewClient("Owner");
+        Client member = NewClient("Member");
+        Client outsider = NewClient("Outsider");
+        owner->Send("/join #guild");
+        owner->Send("/clientstate 42 registry #guild");
+        QVERIFY(owner->WaitFor("$state 42 unreg"));
+        owner->Send("/register #guild");
+        owner->Send("/botname #guild Warden");
+        owner->Send("/chandescription #guild The guild hall");
+        owner->Sync();
+        member->Send("/join #guild");
+        member->Send("/clientstate 7 registry #guild");
+        QVERIFY(member->WaitFor("$state 7 notop"));
+        outsider->Send("/clientstate 9 registry #guild");
+        QVERIFY(outsider->WaitFor("$state 9 nonop"));
+
+        owner->Send("/adduser #guild Member");
+        owner->Send("/edituser #guild Member 3");
+        owner->Send("/adduser #guild Outsider");
+        owner->Send("/edituser #guild Outsider 8");
+        owner->Sync();
+        owner->Send("/clientstate 42 registry #guild");
+        const QList<QByteArray> state = owner->Sync();
+        QCOMPARE(state.size(), 10);
+        QCOMPARE(state[0], QByteArray("$state 42 creator Owner"));
+        QVERIFY(state[1].startsWith("$state 42 date 2"));
+        QCOMPARE(state[2], QByteArray("$state 42 description The guild hall"));
+        QCOMPARE(state[3], QByteArray("$state 42 botname Warden"));
+        QCOMPARE(state[4], QByteArray("$state 42 updatedby Owner"));
+        QVERIFY(state[6].startsWith("$state 42 user Member +ov Owner 2") && state[6].endsWith(' '));
+        QVERIFY(state[7].startsWith("$state 42 user Outsider +b Owner "));
+        QCOMPARE(state[9], QByteArray("$state 42 end"));
+
+        // Standing modes apply on the next join, set by the bot; a ban keeps out.
+        member->Send("/part #guild");
+        member->Send("/join #guild");
+        QVERIFY(member->WaitFor("#guild mode Warden +ov Member Member "));
+        outsider->Send("/join #guild");
+        QCOMPARE(outsider->Sync(), QList<QByteArray>{"$serror You are banned from #guild"});
+        member->Send("/removeuser #guild Outsider");
+        QVERIFY(member->WaitFor("$smsg Outsider removed"));
+        outsider->Send("/join #guild");
+        QVERIFY(outsider->WaitFor("#guild join Outsider"));
+    }
+
+    void privateTraffic() {
+        Client amy = NewClient("Amy");
+        Client ben = NewClient("Ben");
+        amy->Send("/msg Ben hi there");
+        amy->Send("/actmsg Ben waves");
+        amy->Send("/note Ben *REMOTE* pw key38");
+        amy->Send("/sendping Ben");
+        amy->Send("/version Ben");
+        amy->Send("/sendping Nobody");
+        amy->Send("/msg Nobody hi");
+        QCOMPARE(amy->Sync(), (QList<QByteArray>{"$badping Nobody", "$serror No such nick Nobody"}));
+        QCOMPARE(ben->Sync(),
+                 (QList<QByteArray>{"$msg Amy hi there", "$actmsg Amy waves", "$note Amy *REMOTE* pw key38",
+                                    "$ping Amy ", "$version Amy"}));
+        // A client's pong carries the carriage return of the ping line and its own.
+        ben->SendRaw("/pong Amy \r\r");
+        QVERIFY(amy->WaitFor("$pong Ben "));
+
+        ben->Send("/nick Benjamin");
+        QVERIFY(amy->WaitFor("$changenick Ben Benjamin"));
+
+        ben->Send("/bugreport 1523 1670  door does not open");
+        const QByteArray bug = "$bugs Benjamin (1523 1670 door does not open)";
+        QVERIFY(amy->WaitFor(bug));
+        QVERIFY(ben->WaitFor(bug));
+    }
+
+    void malformedInput() {
+        Client client = NewClient("Messy");
+        const QList<QPair<QByteArray, QByteArray>> cases = {
+            {"/pos a b c", "$serror Usage: /pos x y z"},
+            {"/pos 1 2", "$serror Usage: /pos x y z"},
+            {"/frobnicate", "$serror Unknown command /frobnicate"},
+            {"/join", "$serror /join needs arguments"},
+            {"/join nohash", "$serror Invalid channel name nohash"},
+            {"/mode #none +o x", "$serror You are not in #none"},
+            {"/clientstate x registry #a", "$serror Usage: /clientstate number registry channel"},
+            {"/bugreport 1", "$serror Usage: /bugreport x y description"},
+            {"/attrib #a red 0 Arial", "$serror Usage: /attrib channel foreground background font"},
+            {"/kill Amy", "$serror Only administrators may do that"},
+            {"/nick Bad@Nick", "$serror Invalid nick Bad@Nick"},
+        };
+        for (const auto& [command, reply] : cases) {
+            client->Send(command);
+            QCOMPARE(client->Sync(), QList<QByteArray>{reply});
+        }
+        // Control bytes cannot split or cut a relayed line.
+        client->Send("/join #mess");
+        client->Sync();
+        client->SendRaw(QByteArray("/msg #mess a\0b\x01"
+                                   "c\r",
+                                   17));
+        QCOMPARE(client->Sync(), QList<QByteArray>{"#mess t Messy abc "});
+
+        client->Send("/msg #mess " + QByteArray(5000, 'x'));
+        client->Send("/msg #mess after");
+        QCOMPARE(client->Sync(),
+                 (QList<QByteArray>{"$serror Line too long, ignored", "#mess t Messy after "}));
+    }
+
+    void persistenceAcrossRestart() {
+        Client keeper = NewClient("Keeper");
+        keeper->Send("/join #lasting");
+        keeper->Send("/register #lasting");
+        keeper->Send("/setdescription Keeper of keys");
+        keeper->Sync();
+        keeper.reset();
+        QVERIFY(server.Stop());
+        QVERIFY(server.Start());
+
+        RawCorvaneClient back;
+        QVERIFY(back.Connect(server.Port()));
+        QVERIFY(back.WaitFor("$login"));
+        back.Send("Keeper-account");
+        QVERIFY(back.WaitFor("$enterpassword"));
+        back.Send("pw-Keeper");
+        QCOMPARE(back.WaitFor("$setdescription"), QByteArray("$setdescription Keeper of keys"));
+        QVERIFY(back.WaitFor("$menuconsole"));
+        back.Send("1");
+        back.Send("/join #lasting");
+        back.Send("/clientstate 1 registry #lasting");
+        QVERIFY(back.WaitFor("#lasting mode Corvane +o Keeper "));
+        QVERIFY(back.WaitFor("$state 1 creator Keeper"));
+    }
+
+    void floodIsThrottled() {
+        CorvaneTestServer strict;
+        QVERIFY(strict.Start({"--rate", "20", "--burst", "20"}));
+        RawCorvaneClient flooder;
+        RawCorvaneClient listener;
+        QVERIFY(flooder.Connect(strict.Port()) && flooder.CreateAccount("f", "Flooder", "pw"));
+        QVERIFY(listener.Connect(strict.Port()) && listener.CreateAccount("l", "Listener", "pw"));
+        flooder.Send("/join #flood");
+        QVERIFY(flooder.WaitFor("#flood openmap"));
+        listener.Send("/join #flood");
+        QVERIFY(listener.WaitFor("#flood openmap"));
+        QByteArray burst;
+        for (int i = 0; i < 400; ++i)
+            burst += "/msg #flood line " + QByteArray::number(i) + '\r';
+        flooder.SendRaw(burst);
+        // The listener is served at once while the flood trickles in at the allowed rate.
+        QElapsedTimer clock;
+        clock.start();
+        const QList<QByteArray> seen = listener.Sync();
+        QVERIFY(clock.elapsed() < 2000);
+        const qsizetype relayed = std::count_if(seen.begin(), seen.end(),
+                                                [](const QByteArray& l) { return l.startsWith("#flood t"); });
+        QVERIFY2(relayed < 100, qPrintable(QString::number(relayed)));
+    }
+
+    void slowReaderIsDropped() {
+        CorvaneTestServer strict;
+        QVERIFY(strict.Start({"--max-output", "262144", "--rate", "0"}));
+        RawCorvaneClient talker;
+        RawCorvaneClient sleeper;
+        QVERIFY(talker.Connect(strict.Port()) && talker.CreateAccount("t", "Talker", "pw"));
+        sleeper.socket.setReadBufferSize(4096);
+        QVERIFY(sleeper.Connect(strict.Port()) && sleeper.CreateAccount("s", "Sleeper", "pw"));
+        sleeper.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        sleeper.Send("/join #loud");
+        QVERIFY(sleeper.WaitFor("#loud openmap"));
+        talker.Send("/join #loud");
+        talker.Sync();
+        // The sleeper stops reading; the server drops it instead of buffering without end.
+        const QByteArray text = "/msg #loud " + QByteArray(1400, 'y') + '\r';
+        std::optional<QByteArray> quit;
+        int round = 0;
+        for (; round < 400 && !quit; ++round) {
+            talker.SendRaw(text.repeated(40));
+            quit = talker.WaitFor("#loud quit Sleeper", 20);
+        }
+        QVERIFY2(quit, qPrintable(QString::number(round)));
+        talker.Send("/msg #loud still here");
+        QVERIFY(talker.WaitFor("#loud t Talker still here "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCorvaned)
+#include "tst_corvaned.moc"
