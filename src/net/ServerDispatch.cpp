@@ -60,14 +60,15 @@ std::pair<QByteArray, QByteArray> SplitAtBlank(const QByteArray& text) {
     return {text.first(blank), text.mid(blank + 1)};
 }
 
-bool IsServerWord(const QByteArray& line, const char* word) {
-    return line.startsWith(word);
+// The line begins with the word, byte for byte; nothing needs to follow it.
+bool IsServerWord(QByteArrayView line, QByteArrayView word) {
+    return line.size() >= word.size() && line[1] == word[1] && line.startsWith(word);
 }
 
 } // namespace
 
 struct ServerLink::ServerWord {
-    const char* word;
+    QByteArrayView word;
     qsizetype position;
     Cut cut;
     Handler handler;
