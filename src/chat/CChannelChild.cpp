@@ -1,0 +1,87 @@
+#include "chat/CChannelChild.h"
+#include "app/WireText.h"
+#include "chat/CChannelNameList.h"
+#include "chat/CChannelRegistration.h"
+#include "chat/ChannelPropertiesDialog.h"
+#include "chat/ChatInputLine.h"
+#include "chat/ChatTextView.h"
+#include "chat/ChatWindowManager.h"
+#include "chat/ChildWindowHost.h"
+#include "map/MapWindows.h"
+#include "net/LineSender.h"
+#include <QAction>
+#include <QFontDialog>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+CChannelChild::CChannelChild(const QByteArray& name, const ChatWindowServices& services,
+                             std::function<void(const QByteArray&)> openQuery, QWidget* parent)
+    : QWidget(parent), services(services), state(name, services.channel),
+      input({services.channel.sender, services.console, services.channel.connection}, name),
+      view(new ChatTextView(ChatTextView::Mode::Channel, *services.channel.settings, *services.clock)),
+      nameList(new CChannelNameList(state, *services.host, *services.console, *services.actions,
+                                    std::move(openQuery))),
+      inputLine(new CChannelMessage(input)) {
+    auto* top = new QSplitter(Qt::Horizontal);
+    top->addWidget(view);
+    top->addWidget(nameList);
+    top->setStretchFactor(0, 1);
+    top->setSizes({400, 80});
+    auto* rows = new QSplitter(Qt::Vertical);
+    rows->addWidget(top);
+    rows->addWidget(inputLine);
+    rows->setStretchFactor(0, 1);
+    rows->setChildrenCollapsible(false);
+    inputLine->setMinimumHeight(10);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(rows);
+    view->SetInputLine(inputLine);
+    setFocusProxy(inputLine);
+
+    auto* separator = new QAction(view);
+    separator->setSeparator(true);
+    view->addAction(separator);
+    const std::pair<QString, void (CChannelChild::*)()> commands[] = {
+        {tr("New &Map..."), &CChannelChild::NewMap},
+        {tr("Channel &Properties..."), &CChannelChild::ChannelProperties},
+        {tr("Channel &Registration..."), &CChannelChild::ChannelRegistration},
+        {tr("Set &Font"), &CChannelChild::SetFont}};
+    for (const auto& [text, command] : commands)
+        connect(view->addAction(text), &QAction::triggered, this, command);
+
+    connect(&state, &ChannelState::LineShown, view, &ChatTextView::AddLine);
+    connect(&state, &ChannelState::TextCleared, view, &ChatTextView::Clear);
+    connect(&state, &ChannelState::CaptionChanged, this, [this](const QByteArray& caption) {
+        this->services.host->SetChildTitle(this, DecodeWireText(caption));
+    });
+    connect(view, &ChatTextView::LineAdded, this, [this] { this->services.host->MarkActivity(this, 0); });
+}
+
+CChannelChild::~CChannelChild() {
+    services.channel.maps->CloseChannelMaps(state.Name());
+    if (partOnClose)
+        services.channel.sender->SendLine("/part " + state.Name());
+}
+
+void CChannelChild::ChannelProperties() {
+    ChannelPropertiesDialog dialog(state, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QByteArray& line : dialog.ChangeLines())
+        services.channel.sender->SendLine(line);
+}
+
+void CChannelChild::ChannelRegistration() {
+    CChannelRegistration dialog(state.Name(), *services.channel.sender, *services.stateListeners,
+                                *services.prompts, this);
+    dialog.exec();
+}
+
+void CChannelChild::SetFont() {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, view->ViewFont(), this);
+    if (!ok)
+        return;
+    view->SetViewFont(font.family(), int(font.pointSizeF() * 20));
+}

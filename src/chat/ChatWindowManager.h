@@ -1,0 +1,56 @@
+#pragma once
+#include "chat/ChannelState.h"
+#include "chat/ChannelWindows.h"
+#include "chat/QueryWindows.h"
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class CChannelChild;
+class CQueryChild;
+class ChildWindowHost;
+class Clock;
+class ConsoleSink;
+class MemberActionHandlers;
+class Prompts;
+class StateListenerRegistry;
+
+// Everything the chat windows use; all must outlive the windows. channel.queries is filled
+// in by the manager itself.
+struct ChatWindowServices {
+    ChannelServices channel;
+    ConsoleSink* console;
+    ChildWindowHost* host;
+    MemberActionHandlers* actions;
+    StateListenerRegistry* stateListeners;
+    Prompts* prompts;
+    const Clock* clock;
+};
+
+// The channel and query windows that the dispatcher finds by exact name, and OpenQuery.
+class ChatWindowManager : public QObject, public ChannelWindows, public QueryWindows {
+    Q_OBJECT
+public:
+    explicit ChatWindowManager(const ChatWindowServices& services, QObject* parent = nullptr);
+    ~ChatWindowManager() override;
+
+    ChannelEventTarget* FindChannelWindow(const QByteArray& name) override;
+    bool CreateChannelWindow(const QByteArray& name) override;
+    void CloseChannelWindow(const QByteArray& name) override;
+    void CloseAllChannelWindows() override;
+
+    bool HasQueryWindow(const QByteArray& nick) override;
+    bool CreateQueryWindow(const QByteArray& nick) override;
+    void AddQueryLine(const QByteArray& nick, const QByteArray& line) override;
+    void RenameQueryWindow(const QByteArray& oldNick, const QByteArray& newNick) override;
+
+    // Activates the query with nick, creating it when there is none.
+    void OpenQuery(const QByteArray& nick);
+    CChannelChild* Channel(const QByteArray& name) const;
+    CQueryChild* Query(const QByteArray& nick) const;
+
+private:
+    ChatWindowServices services;
+    QList<QPointer<CChannelChild>> channels;
+    QList<QPointer<CQueryChild>> queries;
+};
