@@ -2,10 +2,6 @@
 // and the report. Starts its own Xvfb when there is no display.
 #include "GameTestDoubles.h"
 
-#include "app/AppSettings.h"
-#include "game/GameLink.h"
-#include "game/PositionTimer.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -48,22 +44,15 @@ int RunTicks() {
         return 1;
     }
     std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
-    AppSettings settings;
-    settings.UsingUOT2A = true;
-    RecordingSender sender;
-    RecordingConsole console;
-    FixedConnection connection;
-    RecordingTitle mainTitle;
-    GameLink link(*system, settings, sender, console, connection, mainTitle);
-    link.SetShardIndex(2);
-    PositionTimer timer(link);
-    timer.OnPositionTick();
-    if (!link.IsAttached()) {
+    RecordedLink recorded(*system);
+    recorded.link.SetShardIndex(2);
+    recorded.Ticks(1);
+    if (!recorded.link.IsAttached()) {
         std::fprintf(stderr, "bench_gametick: could not attach to fakegame\n");
         return 1;
     }
-    const double steady = MicrosecondsPerTick(fakegame, timer, 1400, 1700);
-    const double moving = MicrosecondsPerTick(fakegame, timer, 7000, 1700);
+    const double steady = MicrosecondsPerTick(fakegame, recorded.timer, 1400, 1700);
+    const double moving = MicrosecondsPerTick(fakegame, recorded.timer, 7000, 1700);
     std::printf("gametick: %d ticks attached, steady position: %.1f us per tick\n", kTicks, steady);
     std::printf("gametick: %d ticks attached, title rewritten every tick: %.1f us per tick\n", kTicks,
                 moving);

@@ -1,5 +1,7 @@
 #pragma once
+#include "app/AppSettings.h"
 #include "game/GameLink.h"
+#include "game/PositionTimer.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
@@ -35,4 +37,25 @@ struct FixedConnection : ConnectionInfo {
 struct RecordingTitle : MainTitleSink {
     QStringList titles;
     void SetMainWindowTitle(const QString& title) override { titles << title; }
+};
+
+// A game link on the given window system with recording stand-ins for everything else, reading
+// the Second Age address, as a registered user.
+struct RecordedLink {
+    AppSettings settings;
+    RecordingSender sender;
+    RecordingConsole console;
+    FixedConnection connection;
+    RecordingTitle mainTitle;
+    GameLink link;
+    PositionTimer timer{link};
+
+    explicit RecordedLink(GameWindowSystem& system)
+        : link(system, settings, sender, console, connection, mainTitle) {
+        settings.UsingUOT2A = true;
+    }
+    void Ticks(int count) {
+        for (int i = 0; i < count; ++i)
+            timer.OnPositionTick();
+    }
 };

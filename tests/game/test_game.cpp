@@ -1,9 +1,6 @@
 #include "GameTestDoubles.h"
 
-#include "app/AppSettings.h"
 #include "app/Prompts.h"
-#include "game/GameLink.h"
-#include "game/PositionTimer.h"
 #include "game/SecondAgeQuestion.h"
 #include "game/Sextant.h"
 #include "platform/FakeGameWindowSystem.h"
@@ -24,19 +21,13 @@ struct ScriptedPrompts : Prompts {
     }
 };
 
-// A game client at 1400, 1700, 5 on Chesapeake, with the Second Age address in use.
-struct Fixture {
+struct FakeGame {
     FakeGameWindowSystem game;
-    AppSettings settings;
-    RecordingSender sender;
-    RecordingConsole console;
-    FixedConnection connection;
-    RecordingTitle mainTitle;
-    GameLink link{game, settings, sender, console, connection, mainTitle};
-    PositionTimer timer{link};
+};
 
-    Fixture() {
-        settings.UsingUOT2A = true;
+// A game client at 1400, 1700, 5 on Chesapeake, the shard the server has confirmed.
+struct Fixture : FakeGame, RecordedLink {
+    Fixture() : RecordedLink(game) {
         game.window = 0x2a00001;
         game.processId = 1234;
         game.memoryAddress = kAddress;
@@ -46,10 +37,6 @@ struct Fixture {
     }
     QStringList Calls(const QString& prefix) const {
         return game.calls.filter(QRegularExpression("^" + prefix));
-    }
-    void Ticks(int count) {
-        for (int i = 0; i < count; ++i)
-            timer.OnPositionTick();
     }
 };
 

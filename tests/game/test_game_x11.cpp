@@ -1,9 +1,5 @@
 #include "GameTestDoubles.h"
 
-#include "app/AppSettings.h"
-#include "game/GameLink.h"
-#include "game/PositionTimer.h"
-
 #include <QProcess>
 #include <QtTest>
 
@@ -51,14 +47,8 @@ private slots:
     void linkFollowsTheGame() {
         std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
         QVERIFY(system->UnavailableReason().isEmpty());
-        AppSettings settings;
-        settings.UsingUOT2A = true;
-        RecordingSender sender;
-        RecordingConsole console;
-        FixedConnection connection;
-        RecordingTitle mainTitle;
-        GameLink link(*system, settings, sender, console, connection, mainTitle);
-        PositionTimer timer(link);
+        RecordedLink recorded(*system);
+        auto& [settings, sender, console, connection, mainTitle, link, timer] = recorded;
 
         fakegame.write("move 1400 1700 5\n");
         QCOMPARE(WaitForLines("moved", 1).size(), 1);
