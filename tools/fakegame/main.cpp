@@ -5,7 +5,8 @@
 // Standard input takes one command per line:
 //   move X Y Z     set the position record
 //   title TEXT     set the window title
-//   exit           quit (so does the end of input)
+//   exit           quit
+// At the end of the input the window stays, so it can run in the background.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
 
     std::string input;
     bool running = true;
+    bool reading = true;
     while (running) {
         while (XPending(display)) {
             XEvent event;
@@ -190,14 +192,16 @@ int main(int argc, char** argv) {
             LogEvent(display, window, event);
         }
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (poll(fds, reading ? 2 : 1, -1) < 0 && errno != EINTR)
             break;
-        if (!(fds[1].revents & (POLLIN | POLLHUP)))
+        if (!reading || !(fds[1].revents & (POLLIN | POLLHUP)))
             continue;
         char buffer[512];
         const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
+        if (got <= 0) {
+            reading = false;
+            continue;
+        }
         input.append(buffer, size_t(got));
         for (size_t end; running && (end = input.find('\n')) != std::string::npos;) {
             running = RunCommand(display, window, record, input.substr(0, end));
