@@ -1,0 +1,22 @@
+#include "app/FirstTick.h"
+#include "app/AppSettings.h"
+#include "game/SecondAgeQuestion.h"
+
+bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell) {
+    if (shell.MacroPanelExists())
+        return true;
+    const QString version = QString::fromLatin1(kProgramVersion);
+    if (settings.VersionInUse != version) {
+        // Declining leaves VersionInUse as it was, so the terms are asked for again next time.
+        if (!shell.AcceptAgreement()) {
+            shell.CloseMainFrame();
+            return false;
+        }
+        settings.VersionInUse = version;
+        AskSecondAgeClient(prompts, settings);
+    }
+    shell.CreateMacroPanel();
+    if (settings.ConnectOnStartup)
+        shell.AutoConnect();
+    return true;
+}

@@ -1,0 +1,93 @@
+#include "app/SplashScreen.h"
+#include "app/AppSettings.h"
+#include "app/ProfileStore.h"
+#include "image/ImageReader.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QPointer<SplashScreen> openSplash;
+
+QString FindFile(const QString& name) {
+    if (QDir::isAbsolutePath(name))
+        return name;
+    for (const QString& folder : SplashScreen::SearchFolders()) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return name;
+}
+
+} // namespace
+
+QStringList SplashScreen::SearchFolders() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    return {QDir::currentPath(), programFolder, programFolder + QStringLiteral("/../share/vantor"),
+            QStringLiteral(VANTOR_SOURCE_RESOURCES)};
+}
+
+SplashScreen* SplashScreen::ShowSplash(QWidget* mainFrame, ProfileStore& profile) {
+    if (openSplash)
+        return openSplash;
+    // The file is read as JPEG whatever its name says.
+    const CImage picture(FindFile(kSplashScreenJpeg.Read(profile)), ImageTypeJpeg);
+    if (picture.Width() <= 0 || picture.Height() <= 0)
+        return nullptr;
+    openSplash = new SplashScreen(mainFrame, picture.ToQImage());
+    return openSplash;
+}
+
+SplashScreen::SplashScreen(QWidget* mainFrame, QImage image)
+    : QWidget(mainFrame, Qt::SplashScreen | Qt::FramelessWindowHint), picture(std::move(image)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(picture.size());
+    const QScreen* screen = mainFrame ? mainFrame->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kDisplayMs, this, &SplashScreen::CloseSplash);
+    show();
+}
+
+void SplashScreen::CloseSplash() {
+    qApp->removeEventFilter(this);
+    if (QWidget* frame = parentWidget())
+        frame->update();
+    close();
+}
+
+bool SplashScreen::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress:
+        CloseSplash();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SplashScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture);
+    // Texts are placed by their top-left corner.
+    const QRect textArea(442, 0, qMax(0, width() - 442), height());
+    painter.drawText(textArea.adjusted(0, 90, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                     QString::fromLatin1(kProgramVersion));
+    painter.drawText(textArea.adjusted(0, 115, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("Starting up, please wait..."));
+}

@@ -1,0 +1,132 @@
+#include "app/AppSettings.h"
+#include "app/ProfileStore.h"
+#include "app/SplashScreen.h"
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class SplashTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsThePictureUntilAPress_data();
+    void showsThePictureUntilAPress();
+    void noPictureMeansNoSplash_data();
+    void noPictureMeansNoSplash();
+    void emptySettingFindsThePictureBesideTheProgram();
+
+private:
+    QString WriteJpeg(const QString& path, QSize size);
+    void SetSplashFile(const QString& value);
+
+    QTemporaryDir dir;
+    std::unique_ptr<ProfileStore> profile;
+    std::unique_ptr<QMainWindow> frame;
+    QString startFolder;
+};
+
+void SplashTest::init() {
+    profile = std::make_unique<ProfileStore>(dir.filePath(QStringLiteral("Vantor.ini")));
+    frame = std::make_unique<QMainWindow>();
+    startFolder = QDir::currentPath();
+}
+
+void SplashTest::cleanup() {
+    frame.reset();
+    QDir::setCurrent(startFolder);
+    QFile::remove(dir.filePath(QStringLiteral("Vantor.ini")));
+}
+
+QString SplashTest::WriteJpeg(const QString& path, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(30, 60, 120));
+    // The picture's name does not end in .jpg: the reader must not go by the name.
+    if (!image.save(path, "JPEG"))
+        return QString();
+    return path;
+}
+
+void SplashTest::SetSplashFile(const QString& value) {
+    profile->WriteString(QStringLiteral("Misc"), QStringLiteral("SplashScreenJPEG"), value);
+}
+
+void SplashTest::showsThePictureUntilAPress_data() {
+    QTest::addColumn<bool>("mouse");
+    QTest::newRow("key press") << false;
+    QTest::newRow("mouse press") << true;
+}
+
+void SplashTest::showsThePictureUntilAPress() {
+    QFETCH(bool, mouse);
+    const QString path = WriteJpeg(dir.filePath(QStringLiteral("splash.v24")), QSize(520, 140));
+    QVERIFY(!path.isEmpty());
+    SetSplashFile(path);
+
+    QPointer<SplashScreen> splash = SplashScreen::ShowSplash(frame.get(), *profile);
+    QVERIFY(splash);
+    QVERIFY(splash->isVisible());
+    QCOMPARE(splash->parentWidget(), frame.get());
+    QCOMPARE(splash->size(), QSize(520, 140));
+    QCOMPARE(splash->geometry().center(), splash->screen()->availableGeometry().center());
+    QCOMPARE(SplashScreen::ShowSplash(frame.get(), *profile), splash.data());
+
+    // A press anywhere in the program closes it, not only on the splash itself.
+    frame->show();
+    if (mouse)
+        QTest::mouseClick(frame.get(), Qt::RightButton);
+    else
+        QTest::keyClick(frame.get(), Qt::Key_Escape);
+    QVERIFY(!splash->isVisible());
+    QTRY_VERIFY(!splash);
+}
+
+void SplashTest::noPictureMeansNoSplash_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("text") << QByteArray("not a picture\n") << true;
+    QTest::newRow("cut JPEG header") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) << true;
+}
+
+void SplashTest::noPictureMeansNoSplash() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    const QString path = dir.filePath(QStringLiteral("broken.v24"));
+    QFile::remove(path);
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    SetSplashFile(path);
+
+    QVERIFY(!SplashScreen::ShowSplash(frame.get(), *profile));
+    // No message either: start-up simply goes on.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QMessageBox*>(window));
+}
+
+void SplashTest::emptySettingFindsThePictureBesideTheProgram() {
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath("vantor.v24");
+    QVERIFY(!WriteJpeg(besideProgram, QSize(64, 32)).isEmpty());
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    QPointer<SplashScreen> splash = SplashScreen::ShowSplash(frame.get(), *profile);
+    QFile::remove(besideProgram);
+    QCOMPARE(profile->GetString(QStringLiteral("Misc"), QStringLiteral("SplashScreenJPEG")), "vantor.v24");
+    // Started from a folder without the picture, the one beside the program is found all the same.
+    QVERIFY(splash);
+    QCOMPARE(splash->size(), QSize(64, 32));
+    splash->close();
+    QTRY_VERIFY(!splash);
+}
+
+QTEST_MAIN(SplashTest)
+#include "tst_splash.moc"
