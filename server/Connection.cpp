@@ -35,8 +35,14 @@ Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObje
     });
 }
 
+void Connection::SetPaused(bool pause) {
+    paused = pause;
+    if (!paused)
+        QMetaObject::invokeMethod(this, &Connection::ReadInput, Qt::QueuedConnection);
+}
+
 void Connection::ReadInput() {
-    while (!closing) {
+    while (!closing && !paused) {
         if (limits.linesPerSecond > 0) {
             tokens = qMin(limits.lineBurst, tokens + tokenClock.restart() / 1000.0 * limits.linesPerSecond);
             if (tokens < 1) {

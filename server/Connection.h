@@ -32,6 +32,8 @@ public:
     // Sends what is queued and closes; no more lines are received. Closed follows.
     void Close();
     bool IsOpen() const { return !closing; }
+    // While paused, received lines wait (and, past the read buffer, TCP holds the rest back).
+    void SetPaused(bool paused);
     const QString& PeerText() const { return peer; }
 
 signals:
@@ -53,6 +55,7 @@ private:
     ConnectionLimits limits;
     QByteArray input;
     bool discarding = false;
+    bool paused = false;
     bool closing = false;
     bool closedSignalled = false;
     double tokens;

@@ -112,9 +112,6 @@ Session* Server::SessionOf(Connection* connection) const {
 
 void Server::HandleLine(Session& session, const QByteArray& line) {
     switch (session.stage) {
-    case Session::Stage::Busy:
-        Error(session, "Please wait");
-        return;
     case Session::Stage::Menu:
         if (line == "1") {
             session.stage = Session::Stage::Chat;

@@ -108,13 +108,14 @@ bool Server::NickAvailable(Session& session, const QByteArray& nick) {
 }
 
 void Server::CheckPassword(Session& session, const QByteArray& password) {
-    session.stage = Session::Stage::Busy;
     Connection* connection = session.connection;
+    connection->SetPaused(true);
     hasher.Verify(connection, session.account.passwordHash, password.left(kMaxPasswordLength),
                   [this, connection](bool ok) {
                       Session* session = SessionOf(connection);
                       if (!session)
                           return;
+                      connection->SetPaused(false);
                       if (ok) {
                           AcceptLogin(*session);
                           return;
@@ -131,12 +132,13 @@ void Server::CheckPassword(Session& session, const QByteArray& password) {
 }
 
 void Server::CreateAccount(Session& session) {
-    session.stage = Session::Stage::Busy;
     Connection* connection = session.connection;
+    connection->SetPaused(true);
     hasher.Hash(connection, session.newPassword, [this, connection](const QByteArray& hash) {
         Session* session = SessionOf(connection);
         if (!session)
             return;
+        connection->SetPaused(false);
         session->newPassword.clear();
         session->account.passwordHash = hash;
         // The name or the nick may have been taken while the hash was being made.

@@ -19,9 +19,8 @@ struct Session {
         Email,
         Shard,
         NewPassword,
-        ConfirmPassword,
-        Busy, // a password is being hashed or checked
-        Menu, // accepted, waiting for the menu choice
+        ConfirmPassword, // the connection pauses while a password is hashed or checked
+        Menu,            // accepted, waiting for the menu choice
         Chat,
     };
 
