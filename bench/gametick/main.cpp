@@ -1,11 +1,11 @@
 // Time per position tick while attached to fakegame: the memory read, the title check, the fold
 // and the report. Starts its own Xvfb when there is no display.
 #include "GameTestDoubles.h"
+#include "PrivateXServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -66,14 +66,9 @@ int RunTicks() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QProcess xvfb;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        xvfb.start("Xvfb", {":94", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!xvfb.waitForStarted()) {
-            std::fprintf(stderr, "bench_gametick: no DISPLAY and Xvfb could not be started\n");
-            return 1;
-        }
-        qputenv("DISPLAY", ":94");
-        QThread::msleep(500);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && !StartPrivateXServer(xvfb)) {
+        std::fprintf(stderr, "bench_gametick: no DISPLAY and Xvfb could not be started\n");
+        return 1;
     }
     const int result = RunTicks();
     if (xvfb.state() != QProcess::NotRunning) {

@@ -229,8 +229,8 @@ public:
 
 private:
     // Depth-first through the window tree: a match of WM_CLASS wins at once; the first window
-    // whose title begins with the name is kept in byTitle. Reparenting window managers put the
-    // client window one or two levels below the root, so three levels are searched.
+    // whose title begins with the name is kept in byTitle. Only client windows carry WM_CLASS;
+    // reparenting window managers put them one or two levels below the root inside frames.
     GameWindow Search(Window parent, const QByteArray& name, int depth, GameWindow& byTitle) {
         Window root = 0, parentOfParent = 0;
         Window* children = nullptr;
@@ -241,15 +241,17 @@ private:
         for (unsigned int i = 0; i < count && !found; ++i) {
             const Window child = children[i];
             XClassHint hint{};
-            if (XGetClassHint(display, child, &hint)) {
-                found = (name == hint.res_name || name == hint.res_class) ? child : 0;
-                XFree(hint.res_name);
-                XFree(hint.res_class);
+            if (!XGetClassHint(display, child, &hint)) {
+                if (depth < 2)
+                    found = Search(child, name, depth + 1, byTitle);
+                continue;
             }
-            if (!found && !byTitle && WindowTitle(child).startsWith(QString::fromLatin1(name)))
+            if (name == hint.res_name || name == hint.res_class)
+                found = child;
+            else if (!byTitle && WindowTitle(child).startsWith(QString::fromLatin1(name)))
                 byTitle = child;
-            if (!found && depth < 2)
-                found = Search(child, name, depth + 1, byTitle);
+            XFree(hint.res_name);
+            XFree(hint.res_class);
         }
         if (children)
             XFree(children);

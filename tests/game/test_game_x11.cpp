@@ -1,4 +1,5 @@
 #include "GameTestDoubles.h"
+#include "PrivateXServer.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -6,10 +7,11 @@
 #include <cerrno>
 
 // The real X11 link against fakegame, a child of this process (so even Yama's scope 1 allows the
-// memory read).
+// memory read), on an X server of its own.
 class TestGameX11 : public QObject {
     Q_OBJECT
 private:
+    QProcess xvfb;
     QProcess fakegame;
     QList<QByteArray> log;
 
@@ -30,21 +32,30 @@ private:
         }
     }
 
+    bool StartFakeGame(const QStringList& arguments) {
+        log.clear();
+        fakegame.start(FAKEGAME_PATH, arguments);
+        return fakegame.waitForStarted() && WaitForLines("address 6983668 ", 1).size() == 1;
+    }
+
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X11 display");
-        fakegame.start(FAKEGAME_PATH, {});
-        QVERIFY(fakegame.waitForStarted());
-        QCOMPARE(WaitForLines("address 6983668 ", 1).size(), 1);
+        if (!StartPrivateXServer(xvfb))
+            QSKIP("needs Xvfb");
     }
 
     void cleanupTestCase() {
+        xvfb.terminate();
+        xvfb.waitForFinished();
+    }
+
+    void cleanup() {
         fakegame.kill();
         fakegame.waitForFinished();
     }
 
     void linkFollowsTheGame() {
+        QVERIFY(StartFakeGame({}));
         std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
         QVERIFY(system->UnavailableReason().isEmpty());
         RecordedLink recorded(*system);
@@ -72,6 +83,13 @@ private slots:
         timer.OnPositionTick();
         QCOMPARE(link.Position(), (WorldPosition{1, 1, -3}));
 
+        // A title the client sets itself, with bytes that are not UTF-8, names another shard.
+        fakegame.write("title Ultima Online - Baja \xff\xfe\n");
+        QCOMPARE(WaitForLines("title ", 2).size(), 2);
+        sender.lines.clear();
+        timer.OnPositionTick();
+        QCOMPARE(sender.lines, QList<QByteArray>{"/setserver 3"});
+
         link.TypeIntoGame("ab");
         system->PostLeftButton(link.Window(), true, QPoint(120, 45));
         const QList<QByteArray> keys = WaitForLines("KeyPress", 4);
@@ -97,6 +115,16 @@ private slots:
         QCOMPARE(sender.lines, (QList<QByteArray>{"/setserver 0", "/pos 0 0 0"}));
         timer.OnPositionTick();
         QVERIFY(!link.IsAttached());
+    }
+
+    // Under Wine the window's class names the executable; the title finds it.
+    void findsWineWindowByTitle() {
+        QVERIFY(StartFakeGame({"--class", "client.exe", "--title", "Ultima Online"}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        const GameWindow window = system->FindGameWindow("Ultima Online");
+        QVERIFY(window);
+        QCOMPARE(system->WindowProcessId(window), quint32(fakegame.processId()));
+        QCOMPARE(system->WindowTitle(window), "Ultima Online");
     }
 };
 

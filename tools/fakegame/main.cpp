@@ -28,6 +28,7 @@ constexpr uintptr_t kDefaultAddress = 6983668; // 0x6A8FF4, the Second Age clien
 struct Options {
     uintptr_t address = kDefaultAddress;
     std::string title = "Ultima Online - Chesapeake";
+    std::string windowClass = "Ultima Online"; // Wine names the class after the executable instead
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -35,6 +36,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string name = argv[i];
         if (name == "--title")
             options.title = argv[i + 1];
+        else if (name == "--class")
+            options.windowClass = argv[i + 1];
         else if (name == "--address")
             options.address = std::strtoull(argv[i + 1], nullptr, 0);
         else
@@ -80,17 +83,18 @@ std::string ReadTitle(Display* display, Window window) {
     return title;
 }
 
-Window CreateWindow(Display* display, const std::string& title) {
+Window CreateWindow(Display* display, const Options& options) {
     const int screen = DefaultScreen(display);
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 40, 40, 400, 120, 1,
                                               BlackPixel(display, screen), WhitePixel(display, screen));
-    XClassHint hint{const_cast<char*>("Ultima Online"), const_cast<char*>("Ultima Online")};
+    std::string windowClass = options.windowClass;
+    XClassHint hint{windowClass.data(), windowClass.data()};
     XSetClassHint(display, window, &hint);
     const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
     const long pid = getpid();
     XChangeProperty(display, window, netWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    SetTitle(display, window, title);
+    SetTitle(display, window, options.title);
     XSelectInput(display, window,
                  ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                      PropertyChangeMask);
@@ -161,7 +165,7 @@ bool RunCommand(Display* display, Window window, int32_t* record, const std::str
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: fakegame [--title TEXT] [--address N]\n");
+        std::fprintf(stderr, "usage: fakegame [--title TEXT] [--class NAME] [--address N]\n");
         return 2;
     }
     int32_t* record = MapRecord(options.address);
@@ -175,7 +179,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fakegame: no X11 display\n");
         return 1;
     }
-    const Window window = CreateWindow(display, options.title);
+    const Window window = CreateWindow(display, options);
     std::printf("address %lu (0x%lx) pid %d\n", static_cast<unsigned long>(options.address),
                 static_cast<unsigned long>(options.address), int(getpid()));
     std::fflush(stdout);
