@@ -40,7 +40,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
                                      .arg(QString::fromLatin1(kProgramVersion), date)));
     layout->addWidget(
         PlainLabel(QStringLiteral("Compiled on: %1 %2").arg(date, QString::fromLatin1(kReleaseTime))));
-    layout->addWidget(PlainLabel(QStringLiteral("%1 KB").arg(TotalMemoryKb())));
+    auto* memory = new QHBoxLayout;
+    memory->addWidget(PlainLabel(QStringLiteral("Physical memory:")));
+    memory->addWidget(PlainLabel(QStringLiteral("%1 KB").arg(TotalMemoryKb())), 1);
+    layout->addLayout(memory);
     layout->addWidget(PlainLabel(QStringLiteral("Written by the Vantor developers.\n"
                                                 "Thanks to every player who tested it and reported bugs.")));
     layout->addWidget(

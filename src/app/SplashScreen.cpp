@@ -84,10 +84,14 @@ bool SplashScreen::eventFilter(QObject* watched, QEvent* event) {
 void SplashScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, picture);
-    // Texts are placed by their top-left corner.
-    const QRect textArea(442, 0, qMax(0, width() - 442), height());
-    painter.drawText(textArea.adjusted(0, 90, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromLatin1(kProgramVersion));
-    painter.drawText(textArea.adjusted(0, 115, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("Starting up, please wait..."));
+    // Texts are placed by their top-left corner, light on a dark shadow so that they read on any picture.
+    const auto drawText = [&](int y, const QString& text) {
+        const QRect area(442, y, qMax(0, width() - 442), qMax(0, height() - y));
+        painter.setPen(Qt::black);
+        painter.drawText(area.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text);
+        painter.setPen(Qt::white);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, text);
+    };
+    drawText(90, QString::fromLatin1(kProgramVersion));
+    drawText(115, QStringLiteral("Starting up, please wait..."));
 }
