@@ -85,7 +85,7 @@ private slots:
 
         // A title the client sets itself, with bytes that are not UTF-8, names another shard.
         fakegame.write("title Ultima Online - Baja \xff\xfe\n");
-        QCOMPARE(WaitForLines("title ", 2).size(), 2);
+        QCOMPARE(WaitForLines("title Ultima Online - Baja", 1).size(), 1);
         sender.lines.clear();
         timer.OnPositionTick();
         QCOMPARE(sender.lines, QList<QByteArray>{"/setserver 3"});
