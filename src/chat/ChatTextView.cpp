@@ -51,31 +51,51 @@ void ChatTextView::AddLine(const QByteArray& text) {
     QByteArray working = QByteArray(1, kColourMark) + "00" + text;
     if (settings.UseTimestamps)
         working.prepend(TimeStamp(clock.TimeOfDay()));
-    const ColourText line = ParseColourText(working);
-
-    // Each line is one block ended by a block separator, so the document holds the lines
-    // plus the empty block that the next line goes into.
-    document()->setMaximumBlockCount(std::clamp(settings.ScrollBackLines, 0, INT_MAX - 1) + 1);
-    end.movePosition(QTextCursor::End);
-    end.beginEditBlock();
-    qsizetype start = 0;
-    for (const ColourRun& run : line.runs) {
-        end.insertText(line.text.mid(start, run.length), formats[run.colour < 16 ? run.colour : 0]);
-        start += run.length;
-    }
-    end.insertBlock();
-    end.endEditBlock();
-
-    moveCursor(QTextCursor::End);
-    // Keeps long wrapped lines in view.
+    if (pending.isEmpty())
+        QMetaObject::invokeMethod(this, &ChatTextView::Flush, Qt::QueuedConnection);
+    pending.append(ParseColourText(working));
+    // Lines beyond the scrollback would only be inserted to be trimmed again.
+    while (pending.size() > ScrollBackLimit())
+        pending.removeFirst();
     if (mode == Mode::Channel)
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(text.size() / 60));
+        extraScroll += int(text.size() / 60);
     emit LineAdded();
 }
 
+void ChatTextView::Flush() {
+    if (pending.isEmpty())
+        return;
+    // Each line is one block ended by a block separator, so the document holds the lines
+    // plus the empty block that the next line goes into.
+    document()->setMaximumBlockCount(ScrollBackLimit() + 1);
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    for (const ColourText& line : std::as_const(pending)) {
+        qsizetype start = 0;
+        for (const ColourRun& run : line.runs) {
+            end.insertText(line.text.mid(start, run.length), formats[run.colour < 16 ? run.colour : 0]);
+            start += run.length;
+        }
+        end.insertBlock();
+    }
+    end.endEditBlock();
+    pending.clear();
+
+    moveCursor(QTextCursor::End);
+    // Keeps long wrapped lines in view.
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + extraScroll);
+    extraScroll = 0;
+}
+
 void ChatTextView::Clear() {
+    pending.clear();
+    extraScroll = 0;
     end.select(QTextCursor::Document);
     end.removeSelectedText();
+}
+
+int ChatTextView::ScrollBackLimit() const {
+    return std::clamp(settings.ScrollBackLines, 0, INT_MAX - 1);
 }
 
 void ChatTextView::SetViewFont(const QString& face, int heightTwips) {

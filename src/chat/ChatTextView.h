@@ -20,8 +20,10 @@ public:
 
     // Appends one line in its colours, with the time stamp when UseTimestamps is on, and
     // keeps at most ScrollBackLines lines. A channel view clears itself instead on a line
-    // that begins with "/clear".
+    // that begins with "/clear". Lines reach the document together on the next turn of the
+    // event loop, so that a burst is laid out and painted once; Flush puts them in now.
     void AddLine(const QByteArray& text);
+    void Flush();
     void Clear();
 
     // Face and height (in twips, 1/20 point) for all text of the view, old and new.
@@ -48,11 +50,14 @@ protected:
 
 private:
     void ShowContextMenu(const QPoint& globalPos);
+    int ScrollBackLimit() const;
 
     const Mode mode;
     const AppSettings& settings;
     const Clock& clock;
     QTextCursor end;
+    QList<ColourText> pending;
+    int extraScroll = 0;
     std::array<QTextCharFormat, 16> formats; // numbers 16 to 99 draw as 0, black
     QAction* copyAction;
     QAction* clearAction;

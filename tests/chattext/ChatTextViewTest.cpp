@@ -35,7 +35,9 @@ struct Shown {
     QList<QRgb> colours;
 };
 
-Shown ReadBack(const QTextDocument& document) {
+Shown ReadBack(ChatTextView& view) {
+    view.Flush();
+    const QTextDocument& document = *view.document();
     Shown shown;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin()) {
@@ -51,6 +53,11 @@ Shown ReadBack(const QTextDocument& document) {
         }
     }
     return shown;
+}
+
+QString Text(ChatTextView& view) {
+    view.Flush();
+    return view.toPlainText();
 }
 
 Shown Expected(const Pieces& pieces) {
@@ -149,7 +156,7 @@ void ChatTextViewTest::ColourMarks() {
     ChatTextView view(mode, settings, clock);
     view.AddLine(line);
     pieces.append({"\n", kBlack});
-    const Shown shown = ReadBack(*view.document());
+    const Shown shown = ReadBack(view);
     const Shown expected = Expected(pieces);
     QCOMPARE(shown.text, expected.text);
     QCOMPARE(shown.colours, expected.colours);
@@ -173,9 +180,9 @@ void ChatTextViewTest::ColourTables() {
         line += "\x0b"
                 "0";
         pieces.append({"\n", kBlack});
-        QCOMPARE(ReadBack(*view.document()).colours.size(), 0);
+        QCOMPARE(ReadBack(view).colours.size(), 0);
         view.AddLine(line);
-        QCOMPARE(ReadBack(*view.document()).colours, Expected(pieces).colours);
+        QCOMPARE(ReadBack(view).colours, Expected(pieces).colours);
     }
 }
 
@@ -197,33 +204,39 @@ void ChatTextViewTest::TimeStamps() {
     for (Mode mode : {Mode::Channel, Mode::Query, Mode::Console}) {
         ChatTextView view(mode, stamped, clock);
         view.AddLine("hello");
-        QCOMPARE(view.toPlainText(), shown);
-        QCOMPARE(ReadBack(*view.document()).colours.first(), kBlack);
+        QCOMPARE(Text(view), shown);
+        QCOMPARE(ReadBack(view).colours.first(), kBlack);
     }
 }
 
 void ChatTextViewTest::ScrollBack_data() {
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("appends");
+    QTest::addColumn<bool>("oneBurst");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("last three of five") << 3 << 5 << "l3\nl4\nl5\n";
-    QTest::newRow("under the limit") << 3 << 2 << "l1\nl2\n";
-    QTest::newRow("no scrollback") << 0 << 2 << "";
-    QTest::newRow("negative") << -5 << 2 << "";
+    QTest::newRow("last three of five") << 3 << 5 << false << "l3\nl4\nl5\n";
+    QTest::newRow("last three of five, one burst") << 3 << 5 << true << "l3\nl4\nl5\n";
+    QTest::newRow("under the limit") << 3 << 2 << false << "l1\nl2\n";
+    QTest::newRow("no scrollback") << 0 << 2 << false << "";
+    QTest::newRow("negative") << -5 << 2 << true << "";
 }
 
 void ChatTextViewTest::ScrollBack() {
     QFETCH(int, limit);
     QFETCH(int, appends);
+    QFETCH(bool, oneBurst);
     QFETCH(QString, shown);
     AppSettings limited;
     limited.ScrollBackLines = limit;
     ChatTextView view(Mode::Channel, limited, clock);
-    for (int i = 1; i <= appends; ++i)
+    for (int i = 1; i <= appends; ++i) {
         view.AddLine("\x0b"
                      "4l" +
                      QByteArray::number(i));
-    QCOMPARE(view.toPlainText(), shown);
+        if (!oneBurst)
+            view.Flush();
+    }
+    QCOMPARE(Text(view), shown);
 }
 
 void ChatTextViewTest::LoweredScrollBackTrimsAtOnce() {
@@ -231,9 +244,10 @@ void ChatTextViewTest::LoweredScrollBackTrimsAtOnce() {
     ChatTextView view(Mode::Query, limited, clock);
     for (int i = 1; i <= 10; ++i)
         view.AddLine("l" + QByteArray::number(i));
+    view.Flush();
     limited.ScrollBackLines = 2;
     view.AddLine("l11");
-    QCOMPARE(view.toPlainText(), "l10\nl11\n");
+    QCOMPARE(Text(view), "l10\nl11\n");
 }
 
 void ChatTextViewTest::ClearCommand_data() {
@@ -258,10 +272,10 @@ void ChatTextViewTest::ClearCommand() {
     view.AddLine("old");
     QSignalSpy added(&view, &ChatTextView::LineAdded);
     view.AddLine(line);
-    QCOMPARE(view.toPlainText(), shown);
+    QCOMPARE(Text(view), shown);
     QCOMPARE(added.size(), shown.isEmpty() ? 0 : 1);
     view.AddLine("new");
-    QCOMPARE(view.toPlainText(), shown + "new\n");
+    QCOMPARE(Text(view), shown + "new\n");
 }
 
 void ChatTextViewTest::FontAppliesToAllText() {
@@ -275,6 +289,7 @@ void ChatTextViewTest::FontAppliesToAllText() {
     view.AddLine("");
     view.AddLine("\x0b"
                  "13after");
+    view.Flush();
     const QTextDocument& document = *view.document();
     int fragments = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -287,7 +302,7 @@ void ChatTextViewTest::FontAppliesToAllText() {
         }
     }
     QCOMPARE(fragments, 3);
-    QCOMPARE(view.toPlainText(), "before more\n\nafter\n");
+    QCOMPARE(Text(view), "before more\n\nafter\n");
 }
 
 void ChatTextViewTest::TypedKeysGoToTheInputLine() {
@@ -319,6 +334,7 @@ void ChatTextViewTest::LeftReleaseCopiesSelection() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.AddLine("\x0b"
                  "5copy me");
+    view.Flush();
     QApplication::clipboard()->setText("before");
     QTest::mouseClick(view.viewport(), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), "before");
