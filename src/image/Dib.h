@@ -54,7 +54,7 @@ public:
     // The colour table as true colours; empty when the picture has none.
     const QList<QRgb>& Palette() const { return m_palette; }
 
-    // Pixel row y in storage order: row 0 is the bottom row of the picture.
+    // Pixel row y (0 to Height() - 1) in storage order: row 0 is the bottom row of the picture.
     uchar* Row(int y);
     const uchar* Row(int y) const;
 

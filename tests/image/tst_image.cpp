@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <cstring>
 
 namespace {
 
@@ -50,6 +51,7 @@ private slots:
     void refusesBadBitmapFiles();
     void attachUsesPackedMemoryInPlace();
     void drawStretchesBottomUpRows();
+    void reservedByteOf32BitPixelsIsNotAlpha();
     void readsColourJpegQuantised();
     void readsGreyJpegWithGreyRamp();
     void refusesBadJpegs_data();
@@ -184,6 +186,15 @@ void ImageTest::drawStretchesBottomUpRows() {
     QCOMPARE(canvas.pixel(9, 9), qRgb(0, 0, 255));
     QCOMPARE(canvas.pixel(0, 10), qRgb(255, 0, 0));
     QCOMPARE(canvas.pixel(9, 19), qRgb(255, 0, 0));
+}
+
+void ImageTest::reservedByteOf32BitPixelsIsNotAlpha() {
+    CDib dib;
+    QVERIFY(dib.Create(1, 1, 32, {}));
+    QCOMPARE(dib.ColourEntries(), 0);
+    const uchar pixel[] = {0x30, 0x20, 0x10, 0x00}; // blue, green, red, reserved
+    std::memcpy(dib.Row(0), pixel, sizeof pixel);
+    QCOMPARE(dib.ToQImage().pixel(0, 0), qRgb(0x10, 0x20, 0x30));
 }
 
 // colour.jpg: red grows from left to right, green from top to bottom.
