@@ -33,6 +33,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     resize(1000, 720);
 }
 
+CMainFrame::~CMainFrame() {
+    // Child windows go first, while the tab bar and the bookkeeping they update still exist.
+    delete mdiArea;
+}
+
 void CMainFrame::CreateBars() {
     versionBar = addToolBar(tr("&Toolbar"));
     versionBar->setObjectName(QStringLiteral("versionBar"));

@@ -18,6 +18,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // Adds a child window with its QuickSwitch tab; the tab goes when the widget is destroyed.
     void AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind);

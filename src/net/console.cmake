@@ -1,0 +1,1 @@
+target_sources(vantor_ui PRIVATE CServerChild.cpp)

@@ -1,0 +1,99 @@
+#include "app/CMainFrame.h"
+#include "app/QuickSwitch.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+
+// Records the order in which child windows are closed.
+class ClosingChild : public QWidget {
+public:
+    ClosingChild(QStringList& log, QString name) : log(log), name(std::move(name)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        log.append(name);
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QStringList& log;
+    QString name;
+};
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tabsFollowChildWindows();
+    void activityMarks();
+    void ampersandsInNamesAreNotMnemonics();
+    void shutdownClosesMapsThenChannels();
+};
+
+void MainFrameTest::tabsFollowChildWindows() {
+    CMainFrame frame;
+    frame.show();
+    QPointer<QWidget> console = new QWidget;
+    auto* channel = new QWidget;
+    frame.AddChildWindow(console, "Server", ChildKind::Console);
+    frame.AddChildWindow(channel, "#britain", ChildKind::Channel);
+    QCOMPARE(frame.Tabs()->count(), 2);
+    QCOMPARE(frame.Tabs()->tabText(1), QString("#britain"));
+    QVERIFY(frame.IsActiveChild(channel));
+
+    emit frame.Tabs()->tabBarClicked(0);
+    QVERIFY(frame.IsActiveChild(console));
+    QCOMPARE(frame.Tabs()->currentIndex(), 0);
+
+    delete channel;
+    QCOMPARE(frame.Tabs()->count(), 1);
+    QCOMPARE(frame.Children(ChildKind::Channel).size(), 0);
+}
+
+void MainFrameTest::activityMarks() {
+    CMainFrame frame;
+    frame.show();
+    auto* console = new QWidget;
+    auto* channel = new QWidget;
+    frame.AddChildWindow(console, "Server", ChildKind::Console);
+    frame.AddChildWindow(channel, "#a", ChildKind::Channel);
+    QuickSwitch& tabs = *frame.Tabs();
+
+    frame.MarkActivity(console, 0); // not active: marked
+    QCOMPARE(tabs.Mark(console), 0);
+    frame.MarkTab(console, 2);
+    frame.MarkTab(console, 1); // a lower level never lowers the mark
+    QCOMPARE(tabs.Mark(console), 2);
+    QVERIFY(!tabs.tabIcon(0).isNull());
+
+    frame.MarkActivity(channel, 0); // active: cleared
+    QCOMPARE(tabs.Mark(channel), -1);
+
+    frame.ActivateChild(console); // activation clears the window's own mark
+    QCOMPARE(tabs.Mark(console), -1);
+    QVERIFY(tabs.tabIcon(0).isNull());
+}
+
+void MainFrameTest::ampersandsInNamesAreNotMnemonics() {
+    CMainFrame frame;
+    auto* child = new QWidget;
+    frame.AddChildWindow(child, "#r&d", ChildKind::Channel);
+    QCOMPARE(frame.Tabs()->tabText(0), QString("#r&&d"));
+    frame.RenameChild(child, "a&b");
+    QCOMPARE(frame.Tabs()->tabText(0), QString("a&&b"));
+}
+
+void MainFrameTest::shutdownClosesMapsThenChannels() {
+    QStringList log;
+    auto* frame = new CMainFrame;
+    frame->show();
+    frame->AddChildWindow(new ClosingChild(log, "channel"), "#a", ChildKind::Channel);
+    frame->AddChildWindow(new ClosingChild(log, "map"), "*a", ChildKind::Map);
+    frame->AddChildWindow(new ClosingChild(log, "console"), "Server", ChildKind::Console);
+    frame->close();
+    QCOMPARE(log.mid(0, 2), (QStringList{"map", "channel"}));
+    delete frame;
+}
+
+QTEST_MAIN(MainFrameTest)
+#include "tst_mainframe.moc"
