@@ -12,13 +12,17 @@ QByteArray MemberLabel(const ChannelMember& member) {
     return label;
 }
 
-QByteArray StripMemberLabel(QByteArray label) {
+QByteArrayView StrippedLabelView(QByteArrayView label) {
     if (label.contains('@'))
-        label.remove(0, 1);
+        label = label.sliced(1);
     for (int i = 0; i < 2; ++i)
         if (label.contains('*') || label.contains('+'))
             label.chop(1);
     return label;
+}
+
+QByteArray StripMemberLabel(const QByteArray& label) {
+    return StrippedLabelView(label).toByteArray();
 }
 
 long long ParseDecimal(const QByteArray& text) {

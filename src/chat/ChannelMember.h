@@ -37,7 +37,9 @@ QByteArray MemberLabel(const ChannelMember& member);
 
 // The nick inside a label: a leading character is dropped when the label holds "@", then
 // twice a trailing character when it holds "*" or "+".
-QByteArray StripMemberLabel(QByteArray label);
+QByteArray StripMemberLabel(const QByteArray& label);
+// The same without a copy; the view points into label.
+QByteArrayView StrippedLabelView(QByteArrayView label);
 
 // atoi on bytes: leading blanks, an optional sign, digits; anything else gives 0.
 long long ParseDecimal(const QByteArray& text);

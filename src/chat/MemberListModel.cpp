@@ -46,7 +46,7 @@ void MemberListModel::Clear() {
 int MemberListModel::FindRow(const QByteArray& nick) const {
     const QByteArray wanted = nick.trimmed();
     for (int row = 0; row < labels.size(); ++row)
-        if (StripMemberLabel(labels.at(row)) == wanted)
+        if (StrippedLabelView(labels.at(row)) == wanted)
             return row;
     return -1;
 }
