@@ -1,7 +1,31 @@
 #include "Connection.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTcpSocket>
+
+namespace {
+
+// Connections with output to write. One timer for all of them: a timer per connection costs a
+// timer registration per client and pass, which dominates with many clients in one channel.
+QList<Connection*> pendingFlushes;
+
+QTimer* FlushTimer() {
+    static QTimer* timer = [] {
+        auto* shared = new QTimer(QCoreApplication::instance());
+        shared->setSingleShot(true);
+        shared->setInterval(0);
+        QObject::connect(shared, &QTimer::timeout, [] {
+            const QList<Connection*> due = std::exchange(pendingFlushes, {});
+            for (Connection* connection : due)
+                connection->Flush();
+        });
+        return shared;
+    }();
+    return timer;
+}
+
+} // namespace
 
 // Positions wait while this much is still unsent, so that newer ones can replace them.
 static constexpr qint64 kReplaceableHold = 64 * 1024;
@@ -16,10 +40,7 @@ Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObje
     socket->setReadBufferSize(kReadBufferSize);
     tokenClock.start();
     resumeTimer.setSingleShot(true);
-    flushTimer.setSingleShot(true);
-    flushTimer.setInterval(0);
     connect(&resumeTimer, &QTimer::timeout, this, &Connection::ReadInput);
-    connect(&flushTimer, &QTimer::timeout, this, &Connection::Flush);
     connect(socket, &QTcpSocket::readyRead, this, &Connection::ReadInput);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
         if (!replaceable.isEmpty())
@@ -116,12 +137,26 @@ void Connection::AppendReplaceable() {
     replaceableIndex.clear();
 }
 
+Connection::~Connection() {
+    if (flushQueued)
+        pendingFlushes.removeOne(this);
+}
+
 void Connection::ScheduleFlush() {
-    if (!flushTimer.isActive())
-        flushTimer.start();
+    if (flushQueued)
+        return;
+    flushQueued = true;
+    pendingFlushes.append(this);
+    QTimer* timer = FlushTimer();
+    if (!timer->isActive())
+        timer->start();
 }
 
 void Connection::Flush() {
+    if (flushQueued) {
+        flushQueued = false;
+        pendingFlushes.removeOne(this);
+    }
     if (closedSignalled)
         return;
     if (socket->bytesToWrite() < kReplaceableHold)

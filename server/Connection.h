@@ -24,6 +24,7 @@ class Connection : public QObject {
     Q_OBJECT
 public:
     Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent = nullptr);
+    ~Connection() override;
 
     // Sends one line; the line end is added here.
     void Send(const QByteArray& line);
@@ -35,6 +36,8 @@ public:
     // While paused, received lines wait (and, past the read buffer, TCP holds the rest back).
     void SetPaused(bool paused);
     const QString& PeerText() const { return peer; }
+    // Writes what was gathered; called once per pass for every connection with output.
+    void Flush();
 
 signals:
     void LineReceived(const QByteArray& line);
@@ -46,7 +49,6 @@ signals:
 private:
     void ReadInput();
     void ScheduleFlush();
-    void Flush();
     void AppendReplaceable();
     void Drop(const char* reason);
     void SignalClosed();
@@ -62,7 +64,7 @@ private:
     QString peer;
     QElapsedTimer tokenClock;
     QTimer resumeTimer;
-    QTimer flushTimer;
+    bool flushQueued = false;
     QByteArray output;
     QList<QByteArray> replaceable;
     QHash<quintptr, qsizetype> replaceableIndex;

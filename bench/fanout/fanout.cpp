@@ -138,7 +138,7 @@ public:
             if (i % 20 == 19)
                 Pump(0.005, false);
         }
-        while (Joined() < int(clients.size()) && Seconds(start) < 30)
+        while (Joined() < int(clients.size()) && Seconds(start) < 15)
             Pump(0.05, false);
         Result result;
         result.joined = Joined();
