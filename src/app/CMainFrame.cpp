@@ -126,8 +126,17 @@ void CMainFrame::AddChildWindow(QWidget* child, const QString& tabName, ChildKin
         quickSwitch->RemoveTab(child);
         emit ChildClosed(child);
     });
+    // New windows open at a comfortable size, cascaded from the previous one.
+    const QSize area = mdiArea->viewport()->size();
+    sub->resize(qMax(520, area.width() * 2 / 3), qMax(340, area.height() * 2 / 3));
+    const int offset = 24 * ((mdiArea->subWindowList().size() - 1) % 8);
+    sub->move(offset, offset);
     sub->show();
     ActivateChild(child);
+}
+
+void CMainFrame::AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind) {
+    AddChildWindow(child, tabName, kind == ChildWindowHost::Kind::Channel ? ChildKind::Channel : ChildKind::Query);
 }
 
 QMdiSubWindow* CMainFrame::SubWindowOf(const QWidget* child) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include "chat/ChildWindowHost.h"
 #include <QHash>
 #include <QMainWindow>
 
@@ -14,7 +15,7 @@ enum class ChildKind { Console, Channel, Query, Map, Bugs };
 
 // The main frame: an MDI area with the status bar, the version bar and the QuickSwitch bar.
 // Child windows are plain widgets; the frame wraps them in sub-windows and tabs.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public ChildWindowHost {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -22,16 +23,18 @@ public:
 
     // Adds a child window with its QuickSwitch tab; the tab goes when the widget is destroyed.
     void AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind);
-    void ActivateChild(QWidget* child);
+    // ChildWindowHost, for channel and query windows.
+    void AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind) override;
+    void ActivateChild(QWidget* child) override;
     bool IsActiveChild(const QWidget* child) const;
-    void RenameChild(QWidget* child, const QString& tabName);
-    void SetChildTitle(QWidget* child, const QString& title);
+    void RenameChild(QWidget* child, const QString& tabName) override;
+    void SetChildTitle(QWidget* child, const QString& title) override;
     // Chat output marks the tab of a window that is not active; the active window's mark is cleared.
-    void MarkActivity(QWidget* child, int level);
+    void MarkActivity(QWidget* child, int level) override;
     void MarkTab(QWidget* child, int level);
     QList<QWidget*> Children(ChildKind kind) const;
     // The first pane of the status bar; the text is shown as plain text.
-    void SetStatusText(const QString& text);
+    void SetStatusText(const QString& text) override;
     QString StatusText() const;
 
     QuickSwitch* Tabs() const { return quickSwitch; }

@@ -1,6 +1,14 @@
+#include "app/CKelvorApp.h"
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantor"));
+    int result = 1;
+    {
+        CKelvorApp app;
+        if (app.Start())
+            result = QApplication::exec();
+    }
+    return result;
 }
