@@ -18,11 +18,6 @@ QByteArray TimeStamp(const QTime& time) {
     return QByteArray::number(hour) + ':' + QByteArray::number(time.minute()).rightJustified(2, '0') + ':';
 }
 
-bool IsKeyboardMenuKey(const QKeyEvent* event) {
-    return event->key() == Qt::Key_Menu ||
-           (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
-}
-
 } // namespace
 
 ChatTextView::ChatTextView(Mode mode, const AppSettings& settings, const Clock& clock, QWidget* parent)
@@ -109,11 +104,12 @@ void ChatTextView::SetViewFont(const QString& face, int heightTwips) {
 }
 
 void ChatTextView::keyPressEvent(QKeyEvent* event) {
-    if (IsKeyboardMenuKey(event)) {
-        ShowContextMenu(viewport()->mapToGlobal(QPoint(5, 5)));
+    // The platform turns the context-menu key into a context-menu event, but not Shift+F10.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        ShowContextMenu(KeyboardMenuPosition());
         return;
     }
-    if (!inputLine) {
+    if (!inputLine || event->key() == Qt::Key_Menu) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
@@ -137,7 +133,12 @@ void ChatTextView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ChatTextView::contextMenuEvent(QContextMenuEvent* event) {
     ShowContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                : viewport()->mapToGlobal(QPoint(5, 5)));
+                                                                : KeyboardMenuPosition());
+}
+
+// A menu opened from the keyboard appears just inside the view's top-left corner.
+QPoint ChatTextView::KeyboardMenuPosition() const {
+    return viewport()->mapToGlobal(QPoint(5, 5));
 }
 
 void ChatTextView::ShowContextMenu(const QPoint& globalPos) {

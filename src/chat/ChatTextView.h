@@ -50,6 +50,7 @@ protected:
 
 private:
     void ShowContextMenu(const QPoint& globalPos);
+    QPoint KeyboardMenuPosition() const;
     int ScrollBackLimit() const;
 
     const Mode mode;
