@@ -10,7 +10,6 @@ namespace {
 
 constexpr char kReleaseDate[] = "Nov 28 1998";
 constexpr char kReleaseTime[] = "20:39:18";
-constexpr char kWebAddress[] = "https://vantor.example.org/";
 
 QLabel* PlainLabel(const QString& text) {
     auto* label = new QLabel(text);
@@ -47,6 +46,6 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(PlainLabel(QStringLiteral("Written by the Vantor developers.\n"
                                                 "Thanks to every player who tested it and reported bugs.")));
     layout->addWidget(
-        new WebLink(QStringLiteral("Vantor on the web"), QUrl(QString::fromLatin1(kWebAddress))));
+        new WebLink(QStringLiteral("Vantor on the web"), QUrl(QString::fromLatin1(kWebPage))));
     layout->addWidget(buttons);
 }

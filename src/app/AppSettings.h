@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ProgramInfo.h"
 #include <QString>
 #include <optional>
 
@@ -75,5 +76,4 @@ std::optional<int> ReadOptionalInt(ProfileStore& store, const QString& section, 
 // The settings file, relative to the working directory as the program always kept it.
 inline constexpr char kSettingsFileName[] = "Vantor.ini";
 
-// The program's version text, compared with VersionInUse and sent in version notes.
-inline constexpr char kProgramVersion[] = "2.22a";
+

@@ -12,7 +12,6 @@
 
 namespace {
 constexpr char kBuildDate[] = "Oct 16 1998";
-constexpr char kWebAddress[] = "https://vantor.example.org/";
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
@@ -43,7 +42,7 @@ void CMainFrame::CreateBars() {
     versionBar->setObjectName(QStringLiteral("versionBar"));
     auto* version = new QLabel(QStringLiteral("Vantor Version %1 %2  %3")
                                    .arg(QLatin1String(kProgramVersion), QLatin1String(kBuildDate),
-                                        QLatin1String(kWebAddress)),
+                                        QLatin1String(kWebPage)),
                                versionBar);
     version->setTextFormat(Qt::PlainText);
     version->setContentsMargins(6, 0, 12, 0);

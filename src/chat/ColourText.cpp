@@ -42,7 +42,9 @@ ColourText ParseColourText(const QByteArray& line) {
         const qsizetype end = mark < 0 ? line.size() : mark;
         RecolourLast(out, colour);
         if (end > pos) {
-            const QString segment = DecodeWireText(line.mid(pos, end - pos));
+            // Protocol arguments often keep the line's carriage return; it is not shown.
+            QString segment = DecodeWireText(line.mid(pos, end - pos));
+            segment.remove(QLatin1Char('\r'));
             out.text += segment;
             AddRun(out, segment.size(), colour);
         }

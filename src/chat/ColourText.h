@@ -19,7 +19,7 @@ struct ColourText {
 // Cuts the colour marks out of a line of wire bytes. A mark takes up to two following
 // digits; without a digit it selects colour 0. The character just before a mark takes the
 // colour that the mark selects, as chat views have always drawn it. Each stretch between
-// marks is decoded with DecodeWireText.
+// marks is decoded with DecodeWireText; carriage returns left on protocol arguments are dropped.
 ColourText ParseColourText(const QByteArray& line);
 
 // The console draws colour 12 as magenta and 14 as yellow; channels and queries the reverse.

@@ -14,10 +14,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-constexpr char kWebPage[] = "https://vantor.example.org/";
-}
-
 CHistoryLineEdit::CHistoryLineEdit(QWidget* parent) : QLineEdit(parent) {
     setFont(QFont(QStringLiteral("Arial")));
 }

@@ -23,7 +23,6 @@ enum class Cut {
     FromTrimmed, // the same with white space removed at both ends
 };
 
-constexpr char kDownloadPage[] = "https://vantor.example.net/download";
 
 // The text without its last n characters; empty when it is shorter.
 QByteArray Chop(const QByteArray& text, qsizetype n) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-// The page named in the connect-failure prompt.
-constexpr char kWebPage[] = "https://vantor.example.net/";
 // A connect that has not finished by then counts as timed out, as the OS would say much later.
 constexpr int kConnectTimeoutMs = 20000;
 // Windows Sockets error codes, which the connect prompts show.
