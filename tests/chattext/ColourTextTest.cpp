@@ -46,6 +46,9 @@ void ColourTextTest::UntrustedBytes_data() {
                                               "12\x0b")
                                 << "" << -1;
     QTest::newRow("empty") << QByteArray() << "" << -1;
+    QTest::newRow("protocol carriage returns") << QByteArray("\x0b"
+                                                             "9Connection to Corvane\r acknowledged\r")
+                                               << "Connection to Corvane acknowledged" << 9;
     QTest::newRow("markup is text") << QByteArray("\x0b"
                                                   "4<b>&amp;</b>")
                                     << "<b>&amp;</b>" << 4;
