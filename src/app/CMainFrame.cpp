@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/AppSettings.h"
 #include "app/QuickSwitch.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -76,6 +77,29 @@ void CMainFrame::CreateMenus() {
     file->addSeparator();
     exitAction = file->addAction(tr("E&xit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+    // Edit commands act on whichever text field has the keyboard focus.
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    const struct {
+        const char* text;
+        const char* slot;
+        QList<QKeySequence> keys;
+    } editCommands[] = {
+        {QT_TR_NOOP("&Undo"), "undo", {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
+        {QT_TR_NOOP("Cu&t"), "cut", {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+        {QT_TR_NOOP("&Copy"), "copy", {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+        {QT_TR_NOOP("&Paste"), "paste", {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+    };
+    for (const auto& command : editCommands) {
+        QAction* action = edit->addAction(tr(command.text));
+        action->setShortcuts(command.keys);
+        const char* slot = command.slot;
+        connect(action, &QAction::triggered, this, [slot] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0)
+                QMetaObject::invokeMethod(focus, slot);
+        });
+    }
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* switchToggle = switchBar->toggleViewAction();
