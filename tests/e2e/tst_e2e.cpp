@@ -1,0 +1,135 @@
+// The server link, the console and the chat windows of the program against the real corvaned.
+#include "CorvaneTestServer.h"
+#include "ProgramCore.h"
+#include "chat/ChatInputLine.h"
+
+#include <QPointer>
+#include <QTest>
+#include <memory>
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+    CorvaneTestServer server;
+
+    // A core with a new account that the server has accepted.
+    std::unique_ptr<ProgramCore> LoggedInCore(const QString& account, const QString& nick) {
+        auto core = std::make_unique<ProgramCore>(server.Port());
+        if (!core->CreateAccount(account, nick, QStringLiteral("secret")))
+            return nullptr;
+        return core;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server.Start()); }
+
+    void NewAccountLoginAndWrongPassword() {
+        ProgramCore core(server.Port());
+        QVERIFY(core.CreateAccount("alice", "Alice", "pw1"));
+        QVERIFY(core.ConsoleText().contains("Connection to Corvane acknowledged"));
+        QVERIFY(core.ConsoleText().contains("Account alice not found in database."));
+        QVERIFY(core.ConsoleText().contains("New Account Setup"));
+        QVERIFY(core.ConsoleText().contains("Nickname Changed to Alice"));
+
+        const QString closed = "Connection to " + core.dialogs.serverField + " closed";
+        core.link.ToggleConnection();
+        QVERIFY(!core.link.IsConnected());
+        QVERIFY(core.ConsoleText().contains(closed));
+
+        // The account now exists: the password is asked for and accepted.
+        QVERIFY(core.Connect("alice", "pw1"));
+        QCOMPARE(core.link.CurrentNick(), "Alice");
+        core.link.ToggleConnection();
+
+        // A wrong password: the Connect dialog opens again for the same account with the
+        // server fixed, and the corrected password gets in.
+        core.dialogs.logins.push_back({"alice", "wrong"});
+        core.dialogs.logins.push_back({"alice", "pw1"});
+        const qsizetype shownBefore = core.dialogs.connectShown.size();
+        core.link.ToggleConnection();
+        QTRY_VERIFY(core.link.IsRegistered());
+        QCOMPARE(core.dialogs.connectShown.size(), shownBefore + 2);
+        const ConnectDialogFields& reenter = core.dialogs.connectShown.last();
+        QCOMPARE(reenter.account, "alice");
+        QVERIFY(reenter.focusPassword);
+        QVERIFY(!reenter.serverEditable);
+        QCOMPARE(core.link.CurrentNick(), "Alice");
+
+        // Every prompt, "$menuconsole" included, was answered as the server wanted: no errors.
+        QVERIFY(core.Sync());
+        QVERIFY2(!core.ConsoleText().contains("Error:"), qPrintable(core.ConsoleText()));
+        QVERIFY(core.dialogs.boxes.isEmpty());
+
+        RawCorvaneClient bob;
+        QVERIFY(bob.Connect(server.Port()));
+        QVERIFY(bob.CreateAccount("bob", "Bob", "pw2"));
+        bob.Send("/note Alice meet at the <b>bank</b>");
+        QTRY_VERIFY(core.ConsoleText().contains("NOTICE: Bob meet at the <b>bank</b>"));
+    }
+
+    void CancelledReenterDisconnects() {
+        ProgramCore core(server.Port());
+        QVERIFY(core.CreateAccount("carol", "Carol", "pw3"));
+        core.link.ToggleConnection();
+        core.dialogs.logins.push_back({"carol", "wrong"});
+        core.link.ToggleConnection();
+        QTRY_VERIFY(!core.link.IsConnected());
+        QVERIFY(!core.link.IsRegistered());
+        QVERIFY(core.ConsoleText().contains("Connection Cancelled"));
+    }
+
+    void ChannelTalkOpKickAndQuery() {
+        const auto ann = LoggedInCore("ann-account", "Ann");
+        const auto ben = LoggedInCore("ben-account", "Ben");
+        QVERIFY(ann && ben);
+        const QByteArray hunt = "#hunt";
+
+        ann->link.SendLine("/join #hunt");
+        QTRY_VERIFY(ann->Members(hunt).contains("@Ann"));
+        ben->link.SendLine("/join #hunt");
+        QTRY_VERIFY(ben->chat.Channel(hunt));
+        QTRY_VERIFY(ann->Members(hunt).contains("Ben"));
+        QTRY_COMPARE(ben->Members(hunt), QByteArrayList({"@Ann", "Ben"}));
+
+        // Talk: typed into one channel input, shown in both channel views.
+        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "hello there");
+        QTRY_VERIFY(ben->ChannelText(hunt).contains("<Ann> hello there"));
+        QTRY_VERIFY(ann->ChannelText(hunt).contains("<Ann> hello there"));
+        ben->link.SendLine("/msg #hunt hi Ann");
+        QTRY_VERIFY(ann->ChannelText(hunt).contains("<Ben> hi Ann"));
+
+        // Op: the operator's mode line relabels the member everywhere.
+        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/mode #hunt +o Ben");
+        QTRY_VERIFY(ben->Members(hunt).contains("@Ben"));
+        QTRY_VERIFY(ann->Members(hunt).contains("@Ben"));
+        QVERIFY(ben->ChannelText(hunt).contains("Ann sets mode +o  Ben"));
+
+        // Query: "/msg nick" from a channel input opens the conversation at the other end,
+        // and the answer typed there opens it at this end.
+        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/msg Ben psst");
+        QTRY_VERIFY(ben->QueryText("Ann").contains("<Ann> psst"));
+        ProgramCore::Type(ben->chat.Query("Ann")->InputLine(), "what?");
+        QTRY_VERIFY(ann->QueryText("Ben").contains("<Ben> what?"));
+        QVERIFY(ben->QueryText("Ann").contains("<Ben> what?"));
+
+        // Kick with AutoRejoinOnKick: the window closes and a new one opens on the rejoin.
+        QPointer<CChannelChild> kicked = ben->chat.Channel(hunt);
+        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Ben bye");
+        QTRY_VERIFY(kicked.isNull());
+        QTRY_VERIFY(ann->ChannelText(hunt).contains("NOTE: Ben has been kicked from #hunt by Ann(bye)"));
+        QTRY_VERIFY(ben->chat.Channel(hunt));
+        QTRY_VERIFY(ann->Members(hunt).contains("Ben"));
+
+        // Without it the window closes for good.
+        ben->settings.AutoRejoinOnKick = false;
+        kicked = ben->chat.Channel(hunt);
+        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Ben again");
+        QTRY_VERIFY(kicked.isNull());
+        QVERIFY(ben->Sync());
+        QVERIFY(!ben->chat.Channel(hunt));
+        QTRY_VERIFY(!ann->Members(hunt).contains("Ben"));
+    }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_e2e.moc"
