@@ -78,6 +78,27 @@ private slots:
         QVERIFY(core.ConsoleText().contains("Connection Cancelled"));
     }
 
+    void ServerEndsTheConnection() {
+        CorvaneTestServer stopping;
+        QVERIFY(stopping.Start());
+        ProgramCore first(stopping.Port());
+        ProgramCore second(stopping.Port());
+        QVERIFY(first.CreateAccount("dave", "Dave", "pw4"));
+
+        // A login from elsewhere ends the older connection with "$logout".
+        QVERIFY(second.Connect("dave", "pw4"));
+        QTRY_VERIFY(!first.link.IsConnected());
+        QVERIFY(first.ConsoleText().contains("This account has logged in from elsewhere."));
+        QVERIFY(first.ConsoleText().contains("has been terminated by the host."));
+
+        // A server that goes away is a lost connection, noticed without anything being sent.
+        QVERIFY(stopping.Stop());
+        QTRY_VERIFY(!second.link.IsConnected());
+        QVERIFY(second.ConsoleText().contains("The server is shutting down."));
+        QVERIFY(second.ConsoleText().contains("Connect Unexpectedly Lost to Host."));
+        QVERIFY(!second.link.IsRegistered());
+    }
+
     void ChannelTalkOpKickAndQuery() {
         const auto ann = LoggedInCore("ann-account", "Ann");
         const auto ben = LoggedInCore("ben-account", "Ben");
@@ -95,8 +116,9 @@ private slots:
         ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "hello there");
         QTRY_VERIFY(ben->ChannelText(hunt).contains("<Ann> hello there"));
         QTRY_VERIFY(ann->ChannelText(hunt).contains("<Ann> hello there"));
-        ben->link.SendLine("/msg #hunt hi Ann");
-        QTRY_VERIFY(ann->ChannelText(hunt).contains("<Ben> hi Ann"));
+        // Text that is not UTF-8, and markup, arrive as plain Windows-1252 text.
+        ben->link.SendLine("/msg #hunt caf\xe9 & <i>Ann</i>");
+        QTRY_VERIFY(ann->ChannelText(hunt).contains(QString::fromUtf8("<Ben> caf\u00e9 & <i>Ann</i>")));
 
         // Op: the operator's mode line relabels the member everywhere.
         ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/mode #hunt +o Ben");
@@ -112,22 +134,30 @@ private slots:
         QTRY_VERIFY(ann->QueryText("Ben").contains("<Ben> what?"));
         QVERIFY(ben->QueryText("Ann").contains("<Ben> what?"));
 
+        // A nick change moves the conversation and the user-list row along with the member.
+        ben->link.SendLine("/nick Benny");
+        QTRY_VERIFY(ann->chat.Query("Benny"));
+        QTRY_VERIFY(ann->Members(hunt).contains("@Benny"));
+        ProgramCore::Type(ben->chat.Query("Ann")->InputLine(), "renamed");
+        QTRY_VERIFY(ann->QueryText("Benny").contains("<Benny> renamed"));
+        QVERIFY(!ann->chat.Query("Ben"));
+
         // Kick with AutoRejoinOnKick: the window closes and a new one opens on the rejoin.
         QPointer<CChannelChild> kicked = ben->chat.Channel(hunt);
-        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Ben bye");
+        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Benny bye");
         QTRY_VERIFY(kicked.isNull());
-        QTRY_VERIFY(ann->ChannelText(hunt).contains("NOTE: Ben has been kicked from #hunt by Ann(bye)"));
+        QTRY_VERIFY(ann->ChannelText(hunt).contains("NOTE: Benny has been kicked from #hunt by Ann(bye)"));
         QTRY_VERIFY(ben->chat.Channel(hunt));
-        QTRY_VERIFY(ann->Members(hunt).contains("Ben"));
+        QTRY_VERIFY(ann->Members(hunt).contains("Benny"));
 
         // Without it the window closes for good.
         ben->settings.AutoRejoinOnKick = false;
         kicked = ben->chat.Channel(hunt);
-        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Ben again");
+        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Benny again");
         QTRY_VERIFY(kicked.isNull());
         QVERIFY(ben->Sync());
         QVERIFY(!ben->chat.Channel(hunt));
-        QTRY_VERIFY(!ann->Members(hunt).contains("Ben"));
+        QTRY_VERIFY(!ann->Members(hunt).contains("Benny"));
     }
 };
 
