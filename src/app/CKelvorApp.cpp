@@ -60,6 +60,7 @@ void CKelvorApp::WireCommands() {
     connect(frame.aboutAction, &QAction::triggered, &frame, [&frame] { AboutDialog(&frame).exec(); });
     connect(link.get(), &ServerLink::ConnectionStateChanged, this, &CKelvorApp::UpdateCommandTexts);
     connect(link.get(), &ServerLink::ConsoleWanted, this, &CKelvorApp::ShowConsole);
+    connect(link.get(), &ServerLink::ShardConfirmed, gameLink.get(), &GameLink::SetShardIndex);
     connect(gameLink.get(), &GameLink::AttachedChanged, this, &CKelvorApp::UpdateCommandTexts);
     UpdateCommandTexts();
 }

@@ -317,6 +317,7 @@ void ServerLink::OnT2aOffset(const QByteArray& number) {
 
 void ServerLink::OnSetServer(const QByteArray& number) {
     shardNumber = LeadingNumber(number);
+    emit ShardConfirmed(shardNumber);
 }
 
 void ServerLink::OnPing(const QByteArray& text) {

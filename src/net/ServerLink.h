@@ -99,6 +99,8 @@ signals:
     void ConnectionStateChanged();
     // The console must be brought to the front (created again if it was closed).
     void ConsoleWanted();
+    // "$setserver": the shard the server holds for this account.
+    void ShardConfirmed(int shard);
 
 private:
     struct PingEntry {
