@@ -185,7 +185,7 @@ private slots:
         dialog.HandleState("unreg", 77);
         QCOMPARE(link.sent.mid(1), (QByteArrayList{"/register #chan", "/clientstate 77 registry #chan"}));
         link.sent.clear();
-        for (const QByteArray& line : {"description old", "botname Warden", "user carol +ov bob today ",
+        for (const char* line : {"description old", "botname Warden", "user carol +ov bob today ",
                                        "user dan +v bob today ", "end"})
             dialog.HandleState(line, 77);
         dialog.HandleState("description other", 78);
