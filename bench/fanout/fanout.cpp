@@ -1,6 +1,7 @@
 // Fan-out benchmark: N clients in one channel, each reporting a position every 4 seconds of
 // compressed time and a share of them chatting, against corvaned and against ngircd (PRIVMSG
-// in one channel). Prints deliveries per second and the server's peak memory.
+// in one channel). Prints deliveries per second and the server's peak memory. An argument
+// runs only that client count.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -28,6 +29,8 @@ constexpr double kReportSeconds = 4 / kTimeCompression;
 constexpr int kChatterPercent = 10;
 constexpr double kWarmupSeconds = 1;
 constexpr double kMeasureSeconds = 4;
+constexpr double kSetupSeconds = 30;   // connecting and joining, before the load starts
+constexpr int kUnansweredConnects = 8; // below ngircd's listen backlog of 10
 
 enum class Kind { Corvane, Irc };
 
@@ -35,6 +38,8 @@ struct Client {
     int fd = -1;
     std::string input;
     std::string output;
+    std::string nickBlank; // the client's nick and a blank, as events name their sender
+    bool answered = false; // the server has sent a line
     bool joined = false;
     bool chatter = false;
     double nextSend = 0;
@@ -127,6 +132,10 @@ public:
     Result Measure() {
         const auto start = Clock::now();
         for (size_t i = 0; i < clients.size(); ++i) {
+            // A connect beyond the server's listen backlog waits a second for the SYN to be sent
+            // again, which would time the backlog instead of the server: keep few unanswered.
+            while (int(i) - Answered() >= kUnansweredConnects && Seconds(start) < kSetupSeconds)
+                Pump(0.005, false);
             Client& client = clients[i];
             client.fd = ConnectTo(port);
             if (client.fd < 0)
@@ -135,10 +144,8 @@ public:
             epoll_event event{EPOLLIN, {.u64 = i}};
             epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &event);
             Login(client, int(i));
-            if (i % 20 == 19)
-                Pump(0.005, false);
         }
-        while (Joined() < int(clients.size()) && Seconds(start) < 15)
+        while (Joined() < int(clients.size()) && Seconds(start) < kSetupSeconds)
             Pump(0.05, false);
         Result result;
         result.joined = Joined();
@@ -157,6 +164,13 @@ public:
     }
 
 private:
+    int Answered() const {
+        int answered = 0;
+        for (const Client& client : clients)
+            answered += client.answered;
+        return answered;
+    }
+
     int Joined() const {
         int joined = 0;
         for (const Client& client : clients)
@@ -176,6 +190,7 @@ private:
 
     void Login(Client& client, int index) {
         const std::string nick = "n" + std::to_string(index);
+        client.nickBlank = nick + " ";
         if (kind == Kind::Corvane)
             Write(client, "a" + nick + "\rY\r" + nick + "\rbench\r\r0\rpw\rpw\r");
         else
@@ -183,13 +198,15 @@ private:
     }
 
     void HandleLine(Client& client, const char* line, size_t length) {
+        client.answered = true;
         const std::string_view text(line, length);
         if (kind == Kind::Corvane) {
-            if (text.starts_with("#bench pos "))
-                ++positions;
-            else if (text.starts_with("#bench t "))
-                ++messages;
-            else if (text.starts_with("$menuconsole"))
+            const bool position = text.starts_with("#bench pos ");
+            if (position || text.starts_with("#bench t ")) {
+                // corvaned echoes events to their sender and ngircd does not: count the others'.
+                if (!text.substr(position ? 11 : 9).starts_with(client.nickBlank))
+                    (position ? positions : messages) += 1;
+            } else if (text.starts_with("$menuconsole"))
                 Write(client, "1\r/join #bench\r");
             else if (text.starts_with("#bench openmap"))
                 client.joined = true;
@@ -257,9 +274,8 @@ private:
 Result Corvane(int count, const std::string& folder) {
     const int port = FreePort();
     const std::string database = folder + "/bench-" + std::to_string(count) + ".db";
-    const pid_t pid =
-        Spawn({CORVANED_PATH, "--listen", "127.0.0.1", "--port", std::to_string(port), "--database", database,
-               "--pwhash", "min", "--max-output", "16777216", "--log-level", "warning"});
+    const pid_t pid = Spawn({CORVANED_PATH, "--listen", "127.0.0.1", "--port", std::to_string(port),
+                             "--database", database, "--pwhash", "min", "--log-level", "warning"});
     Result result;
     {
         Run run(Kind::Corvane, count, port);
@@ -277,7 +293,8 @@ Result Ngircd(int count, const std::string& folder) {
     FILE* file = fopen(config.c_str(), "w");
     std::fprintf(file,
                  "[Global]\nName = bench.invalid\nInfo = bench\nListen = 127.0.0.1\nPorts = %d\n"
-                 "[Limits]\nMaxConnectionsIP = 0\nMaxJoins = 0\nPingTimeout = 600\nPongTimeout = 600\n"
+                 "[Limits]\nMaxConnectionsIP = 0\nMaxJoins = 0\nMaxPenaltyTime = 0\nPingTimeout = "
+                 "600\nPongTimeout = 600\n"
                  "[Options]\nDNS = no\nIdent = no\nPAM = no\n",
                  port);
     fclose(file);
@@ -295,7 +312,7 @@ Result Ngircd(int count, const std::string& folder) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -307,7 +324,10 @@ int main() {
                 kTimeCompression, kChatterPercent, kMeasureSeconds);
     std::printf("%6s %-9s %7s %14s %13s %14s %9s\n", "N", "server", "joined", "positions/s", "messages/s",
                 "deliveries/s", "peak MiB");
-    for (const int count : {50, 200, 1000}) {
+    std::vector<int> counts{50, 200, 1000};
+    if (argc > 1)
+        counts.assign(1, std::atoi(argv[1]));
+    for (const int count : counts) {
         const Result corvane = Corvane(count, folder);
         const Result irc = Ngircd(count, folder);
         for (const auto& [name, result] : {std::pair{"corvaned", corvane}, {"ngircd", irc}}) {
