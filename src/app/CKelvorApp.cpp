@@ -7,13 +7,19 @@
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
 #include "net/CServerChild.h"
+#include "net/DesktopKeyring.h"
 #include "net/QtNetPrompts.h"
 #include "net/ServerLink.h"
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 
-CKelvorApp::CKelvorApp(const QString& profilePath) : profile(profilePath) {
-    settings.LoadSettings(profile, &keyring);
+CKelvorApp::CKelvorApp(const QString& profilePath, DesktopServices services)
+    : profile(profilePath), desktop(services) {
+    if (!desktop.keyring) {
+        ownKeyring = std::make_unique<DesktopKeyring>();
+        desktop.keyring = ownKeyring.get();
+    }
+    settings.LoadSettings(profile, desktop.keyring);
 }
 
 CKelvorApp::~CKelvorApp() {
@@ -24,25 +30,36 @@ CKelvorApp::~CKelvorApp() {
     gameLink.reset();
     link.reset();
     chatWindows.reset();
-    settings.SaveSettings(profile, &keyring);
+    settings.SaveSettings(profile, desktop.keyring);
 }
 
 bool CKelvorApp::Start() {
     mainFrame = new CMainFrame;
     SplashScreen::ShowSplash(mainFrame, profile);
-    prompts = std::make_unique<QtPrompts>(mainFrame);
-    netPrompts = std::make_unique<QtNetPrompts>(mainFrame);
+    if (!desktop.prompts) {
+        ownPrompts = std::make_unique<QtPrompts>(mainFrame);
+        desktop.prompts = ownPrompts.get();
+    }
+    if (!desktop.netPrompts) {
+        ownNetPrompts = std::make_unique<QtNetPrompts>(mainFrame);
+        desktop.netPrompts = ownNetPrompts.get();
+    }
+    if (!desktop.windows) {
+        ownWindows = CreateGameWindowSystem();
+        desktop.windows = ownWindows.get();
+    }
+    Prompts& prompts = *desktop.prompts;
 
     ChatWindowServices chat{
         ChannelServices{this, &maps, nullptr, this, this, &settings, &profile},
-        this, mainFrame, this, this, prompts.get(), &clock};
+        this, mainFrame, this, this, &prompts, &clock};
     chatWindows = std::make_unique<ChatWindowManager>(chat);
-    link = std::make_unique<ServerLink>(ServerLinkServices{settings, profile, *this, *prompts, *netPrompts, keyring,
-                                                           *chatWindows, *chatWindows, bugs, remote, clock});
-    windowSystem = CreateGameWindowSystem();
-    gameLink = std::make_unique<GameLink>(*windowSystem, settings, *link, *this, *link, *this);
+    link = std::make_unique<ServerLink>(ServerLinkServices{settings, profile, *this, prompts, *desktop.netPrompts,
+                                                           *desktop.keyring, *chatWindows, *chatWindows, bugs,
+                                                           remote, clock});
+    gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
-    positionTimer->SetFirstTickHook([this] { return RunFirstTick(settings, *prompts, *this); });
+    positionTimer->SetFirstTickHook([this] { return RunFirstTick(settings, *desktop.prompts, *this); });
 
     WireCommands();
     ShowConsole();

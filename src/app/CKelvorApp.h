@@ -9,7 +9,6 @@
 #include "map/NoMapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
-#include "net/DesktopKeyring.h"
 #include "net/LineSender.h"
 #include "net/LinkStandIns.h"
 #include "net/StateListener.h"
@@ -21,9 +20,19 @@ class CServerChild;
 class ChatWindowManager;
 class GameWindowSystem;
 class PositionTimer;
-class QtNetPrompts;
-class QtPrompts;
+class NetPrompts;
+class PasswordKeyring;
+class Prompts;
 class ServerLink;
+
+// What the program asks of the desktop: modal dialogs, the keyring and the game's window
+// system. Each one left null is the real one; tests hand in scripted stand-ins.
+struct DesktopServices {
+    Prompts* prompts = nullptr;
+    NetPrompts* netPrompts = nullptr;
+    PasswordKeyring* keyring = nullptr;
+    GameWindowSystem* windows = nullptr;
+};
 
 // The one application object: the settings, the main frame, the server link, the chat
 // windows and the game link, wired together. The settings are saved when it is destroyed,
@@ -40,7 +49,8 @@ class CKelvorApp : public QObject,
     Q_OBJECT
 public:
     // profilePath is the settings file; the program uses "Vantor.ini" in the working directory.
-    explicit CKelvorApp(const QString& profilePath = QLatin1String(kSettingsFileName));
+    explicit CKelvorApp(const QString& profilePath = QLatin1String(kSettingsFileName),
+                        DesktopServices desktop = {});
     ~CKelvorApp() override;
 
     // Creates and shows the main frame with the splash and the server console, and starts
@@ -88,7 +98,11 @@ private:
     void UpdateCommandTexts();
 
     ProfileStore profile;
-    DesktopKeyring keyring;
+    DesktopServices desktop;
+    std::unique_ptr<PasswordKeyring> ownKeyring;
+    std::unique_ptr<Prompts> ownPrompts;
+    std::unique_ptr<NetPrompts> ownNetPrompts;
+    std::unique_ptr<GameWindowSystem> ownWindows;
     AppSettings settings;
     SystemClock clock;
     NoMapWindows maps;
@@ -96,11 +110,8 @@ private:
     NoRemoteReceiver remote;
     QPointer<CMainFrame> mainFrame;
     QPointer<CServerChild> console;
-    std::unique_ptr<QtPrompts> prompts;
-    std::unique_ptr<QtNetPrompts> netPrompts;
     std::unique_ptr<ChatWindowManager> chatWindows;
     std::unique_ptr<ServerLink> link;
-    std::unique_ptr<GameWindowSystem> windowSystem;
     std::unique_ptr<GameLink> gameLink;
     std::unique_ptr<PositionTimer> positionTimer;
     bool firstTickDone = false;

@@ -1,23 +1,17 @@
 #pragma once
-// One program core as the application object wires it: the server link, the real chat
-// windows and the server console in a main frame, with the modal dialogs answered from a
-// script and a settings file of its own.
-#include "app/AppSettings.h"
-#include "app/CMainFrame.h"
-#include "app/Clock.h"
+// One program as the player runs it, with its modal dialogs answered from a script.
+#include "app/CKelvorApp.h"
 #include "app/ProfileStore.h"
 #include "app/Prompts.h"
 #include "chat/CChannelChild.h"
 #include "chat/CQueryChild.h"
-#include "chat/ChatServices.h"
 #include "chat/ChatTextView.h"
 #include "chat/ChatWindowManager.h"
-#include "map/NoMapWindows.h"
 #include "net/CServerChild.h"
-#include "net/LinkStandIns.h"
 #include "net/NetPrompts.h"
 #include "net/PasswordKeyring.h"
 #include "net/ServerLink.h"
+#include "platform/FakeGameWindowSystem.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,69 +59,49 @@ struct NoKeyring : PasswordKeyring {
     bool DeletePassword(const QString&) override { return false; }
 };
 
-struct NoGameEnvironment : ChatEnvironment, MemberActionHandlers {
-    bool DebugMode() const override { return false; }
-    void ForcePositionReport() override {}
-    QByteArray ShardName(int) const override { return {}; }
-    void OpenRemoteControl(const QByteArray&) override {}
-    void GotoLocation(int, int) override {}
-};
-
-// The chat windows are made before the link they talk through, so they reach it through this.
-struct LinkForwarder : LineSender, ConnectionInfo, StateListenerRegistry {
-    ServerLink* link = nullptr;
-    bool SendLine(const QByteArray& text) override { return link->SendLine(text); }
-    bool IsConnected() const override { return link->IsConnected(); }
-    bool IsRegistered() const override { return link->IsRegistered(); }
-    QByteArray ServerText() const override { return link->ServerText(); }
-    QByteArray CurrentNick() const override { return link->CurrentNick(); }
-    void AddStateListener(StateListener* listener) override { link->AddStateListener(listener); }
-    void RemoveStateListener(StateListener* listener) override { link->RemoveStateListener(listener); }
-};
-
+// The whole application object with the desktop answered by scripts: no game running, no
+// keyring, and a settings file of its own that has already seen this version (no first-run
+// questions).
 class ProgramCore {
 public:
     explicit ProgramCore(quint16 port) {
         dialogs.serverField = "127.0.0.1:" + QString::number(port);
-        forwarder.link = &link;
-        frame.AddChildWindow(console, QStringLiteral("Server"), ChildKind::Console);
-        console->SetServerLink(&link, &link);
-        frame.show();
+        ProfileStore(SettingsPath()).WriteString("Misc", "VersionInUse", QString::fromLatin1(kProgramVersion));
+        app = std::make_unique<CKelvorApp>(SettingsPath(), DesktopServices{&dialogs, &dialogs, &keyring, &windows});
+        app->Start();
     }
-    // Channel windows send their part on closing, so they go while the link still exists.
-    ~ProgramCore() {
-        chat.CloseAllChannelWindows();
-        console->AllowClose();
-    }
+
+    ServerLink& Link() const { return app->Link(); }
+    ChatWindowManager& Chat() const { return app->ChatWindows(); }
 
     // Connects with the Connect dialog answered by account and password; true once the server
     // has accepted the login.
     bool Connect(const QString& account, const QString& password) {
         dialogs.logins.push_back({account, password});
-        link.ToggleConnection();
-        return QTest::qWaitFor([this] { return link.IsRegistered(); }, 5000);
+        Link().ToggleConnection();
+        return QTest::qWaitFor([this] { return Link().IsRegistered(); }, 5000);
     }
     // The new-account exchange: an empty password in the Connect dialog, then the New User dialog.
     bool CreateAccount(const QString& account, const QString& nick, const QString& password) {
         dialogs.newUsers.push_back({nick, QString(), QString(), password, password, 0});
-        return Connect(account, QString()) && link.CurrentNick() == nick.toUtf8();
+        return Connect(account, QString()) && Link().CurrentNick() == nick.toUtf8();
     }
     // Waits until the server has handled every line this core sent before: a whois of the own
     // nick is answered in the console after them.
     bool Sync() {
-        const QByteArray reply = link.CurrentNick() + " is ";
+        const QByteArray reply = Link().CurrentNick() + " is ";
         const int before = ConsoleText().count(QString::fromUtf8(reply));
-        link.SendLine("/whois " + link.CurrentNick());
+        Link().SendLine("/whois " + Link().CurrentNick());
         return QTest::qWaitFor([&] { return ConsoleText().count(QString::fromUtf8(reply)) > before; }, 5000);
     }
 
-    QString ConsoleText() const { return ViewText(console->TextView()); }
+    QString ConsoleText() const { return ViewText(app->ShowConsole()->TextView()); }
     QString ChannelText(const QByteArray& name) const {
-        CChannelChild* channel = chat.Channel(name);
+        CChannelChild* channel = Chat().Channel(name);
         return channel ? ViewText(channel->View()) : QString();
     }
     QString QueryText(const QByteArray& nick) const {
-        CQueryChild* query = chat.Query(nick);
+        CQueryChild* query = Chat().Query(nick);
         return query ? ViewText(query->View()) : QString();
     }
     // Views take lines in at the end of an event-loop pass; the text includes those waiting.
@@ -136,7 +110,7 @@ public:
         return view->toPlainText();
     }
     QByteArrayList Members(const QByteArray& name) const {
-        CChannelChild* channel = chat.Channel(name);
+        CChannelChild* channel = Chat().Channel(name);
         return channel ? channel->State().MemberList()->Labels() : QByteArrayList();
     }
     // Types a line into an input line and presses Enter.
@@ -146,21 +120,11 @@ public:
     }
 
     QTemporaryDir dir;
-    ProfileStore profile{dir.filePath(QStringLiteral("Vantor.ini"))};
-    AppSettings settings;
-    SystemClock clock;
     ScriptedDialogs dialogs;
     NoKeyring keyring;
-    NoGameEnvironment environment;
-    NoMapWindows maps;
-    NoBugSink bugs;
-    NoRemoteReceiver remote;
-    LinkForwarder forwarder;
-    CMainFrame frame;
-    CServerChild* console = new CServerChild(frame, settings, clock); // owned by the frame
-    ChatWindowManager chat{ChatWindowServices{
-        ChannelServices{&forwarder, &maps, nullptr, &forwarder, &environment, &settings, &profile}, console,
-        &frame, &environment, &forwarder, &dialogs, &clock}};
-    ServerLink link{
-        {settings, profile, *console, dialogs, dialogs, keyring, chat, chat, bugs, remote, clock}};
+    FakeGameWindowSystem windows;
+    std::unique_ptr<CKelvorApp> app;
+
+private:
+    QString SettingsPath() const { return dir.filePath(QStringLiteral("Vantor.ini")); }
 };

@@ -32,28 +32,28 @@ private slots:
         QVERIFY(core.ConsoleText().contains("Nickname Changed to Alice"));
 
         const QString closed = "Connection to " + core.dialogs.serverField + " closed";
-        core.link.ToggleConnection();
-        QVERIFY(!core.link.IsConnected());
+        core.Link().ToggleConnection();
+        QVERIFY(!core.Link().IsConnected());
         QVERIFY(core.ConsoleText().contains(closed));
 
         // The account now exists: the password is asked for and accepted.
         QVERIFY(core.Connect("alice", "pw1"));
-        QCOMPARE(core.link.CurrentNick(), "Alice");
-        core.link.ToggleConnection();
+        QCOMPARE(core.Link().CurrentNick(), "Alice");
+        core.Link().ToggleConnection();
 
         // A wrong password: the Connect dialog opens again for the same account with the
         // server fixed, and the corrected password gets in.
         core.dialogs.logins.push_back({"alice", "wrong"});
         core.dialogs.logins.push_back({"alice", "pw1"});
         const qsizetype shownBefore = core.dialogs.connectShown.size();
-        core.link.ToggleConnection();
-        QTRY_VERIFY(core.link.IsRegistered());
+        core.Link().ToggleConnection();
+        QTRY_VERIFY(core.Link().IsRegistered());
         QCOMPARE(core.dialogs.connectShown.size(), shownBefore + 2);
         const ConnectDialogFields& reenter = core.dialogs.connectShown.last();
         QCOMPARE(reenter.account, "alice");
         QVERIFY(reenter.focusPassword);
         QVERIFY(!reenter.serverEditable);
-        QCOMPARE(core.link.CurrentNick(), "Alice");
+        QCOMPARE(core.Link().CurrentNick(), "Alice");
 
         // Every prompt, "$menuconsole" included, was answered as the server wanted: no errors.
         QVERIFY(core.Sync());
@@ -70,11 +70,11 @@ private slots:
     void CancelledReenterDisconnects() {
         ProgramCore core(server.Port());
         QVERIFY(core.CreateAccount("carol", "Carol", "pw3"));
-        core.link.ToggleConnection();
+        core.Link().ToggleConnection();
         core.dialogs.logins.push_back({"carol", "wrong"});
-        core.link.ToggleConnection();
-        QTRY_VERIFY(!core.link.IsConnected());
-        QVERIFY(!core.link.IsRegistered());
+        core.Link().ToggleConnection();
+        QTRY_VERIFY(!core.Link().IsConnected());
+        QVERIFY(!core.Link().IsRegistered());
         QVERIFY(core.ConsoleText().contains("Connection Cancelled"));
     }
 
@@ -87,16 +87,16 @@ private slots:
 
         // A login from elsewhere ends the older connection with "$logout".
         QVERIFY(second.Connect("dave", "pw4"));
-        QTRY_VERIFY(!first.link.IsConnected());
+        QTRY_VERIFY(!first.Link().IsConnected());
         QVERIFY(first.ConsoleText().contains("This account has logged in from elsewhere."));
         QVERIFY(first.ConsoleText().contains("has been terminated by the host."));
 
         // A server that goes away is a lost connection, noticed without anything being sent.
         QVERIFY(stopping.Stop());
-        QTRY_VERIFY(!second.link.IsConnected());
+        QTRY_VERIFY(!second.Link().IsConnected());
         QVERIFY(second.ConsoleText().contains("The server is shutting down."));
         QVERIFY(second.ConsoleText().contains("Connect Unexpectedly Lost to Host."));
-        QVERIFY(!second.link.IsRegistered());
+        QVERIFY(!second.Link().IsRegistered());
     }
 
     void ChannelTalkOpKickAndQuery() {
@@ -105,58 +105,58 @@ private slots:
         QVERIFY(ann && ben);
         const QByteArray hunt = "#hunt";
 
-        ann->link.SendLine("/join #hunt");
+        ann->Link().SendLine("/join #hunt");
         QTRY_VERIFY(ann->Members(hunt).contains("@Ann"));
-        ben->link.SendLine("/join #hunt");
-        QTRY_VERIFY(ben->chat.Channel(hunt));
+        ben->Link().SendLine("/join #hunt");
+        QTRY_VERIFY(ben->Chat().Channel(hunt));
         QTRY_VERIFY(ann->Members(hunt).contains("Ben"));
         QTRY_COMPARE(ben->Members(hunt), QByteArrayList({"@Ann", "Ben"}));
 
         // Talk: typed into one channel input, shown in both channel views.
-        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "hello there");
+        ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "hello there");
         QTRY_VERIFY(ben->ChannelText(hunt).contains("<Ann> hello there"));
         QTRY_VERIFY(ann->ChannelText(hunt).contains("<Ann> hello there"));
         // Text that is not UTF-8, and markup, arrive as plain Windows-1252 text.
-        ben->link.SendLine("/msg #hunt caf\xe9 & <i>Ann</i>");
+        ben->Link().SendLine("/msg #hunt caf\xe9 & <i>Ann</i>");
         QTRY_VERIFY(ann->ChannelText(hunt).contains(QString::fromUtf8("<Ben> caf\u00e9 & <i>Ann</i>")));
 
         // Op: the operator's mode line relabels the member everywhere.
-        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/mode #hunt +o Ben");
+        ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/mode #hunt +o Ben");
         QTRY_VERIFY(ben->Members(hunt).contains("@Ben"));
         QTRY_VERIFY(ann->Members(hunt).contains("@Ben"));
         QVERIFY(ben->ChannelText(hunt).contains("Ann sets mode +o  Ben"));
 
         // Query: "/msg nick" from a channel input opens the conversation at the other end,
         // and the answer typed there opens it at this end.
-        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/msg Ben psst");
+        ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/msg Ben psst");
         QTRY_VERIFY(ben->QueryText("Ann").contains("<Ann> psst"));
-        ProgramCore::Type(ben->chat.Query("Ann")->InputLine(), "what?");
+        ProgramCore::Type(ben->Chat().Query("Ann")->InputLine(), "what?");
         QTRY_VERIFY(ann->QueryText("Ben").contains("<Ben> what?"));
         QVERIFY(ben->QueryText("Ann").contains("<Ben> what?"));
 
         // A nick change moves the conversation and the user-list row along with the member.
-        ben->link.SendLine("/nick Benny");
-        QTRY_VERIFY(ann->chat.Query("Benny"));
+        ben->Link().SendLine("/nick Benny");
+        QTRY_VERIFY(ann->Chat().Query("Benny"));
         QTRY_VERIFY(ann->Members(hunt).contains("@Benny"));
-        ProgramCore::Type(ben->chat.Query("Ann")->InputLine(), "renamed");
+        ProgramCore::Type(ben->Chat().Query("Ann")->InputLine(), "renamed");
         QTRY_VERIFY(ann->QueryText("Benny").contains("<Benny> renamed"));
-        QVERIFY(!ann->chat.Query("Ben"));
+        QVERIFY(!ann->Chat().Query("Ben"));
 
         // Kick with AutoRejoinOnKick: the window closes and a new one opens on the rejoin.
-        QPointer<CChannelChild> kicked = ben->chat.Channel(hunt);
-        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Benny bye");
+        QPointer<CChannelChild> kicked = ben->Chat().Channel(hunt);
+        ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/kick #hunt Benny bye");
         QTRY_VERIFY(kicked.isNull());
         QTRY_VERIFY(ann->ChannelText(hunt).contains("NOTE: Benny has been kicked from #hunt by Ann(bye)"));
-        QTRY_VERIFY(ben->chat.Channel(hunt));
+        QTRY_VERIFY(ben->Chat().Channel(hunt));
         QTRY_VERIFY(ann->Members(hunt).contains("Benny"));
 
         // Without it the window closes for good.
-        ben->settings.AutoRejoinOnKick = false;
-        kicked = ben->chat.Channel(hunt);
-        ProgramCore::Type(ann->chat.Channel(hunt)->InputLine(), "/kick #hunt Benny again");
+        ben->app->Settings().AutoRejoinOnKick = false;
+        kicked = ben->Chat().Channel(hunt);
+        ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/kick #hunt Benny again");
         QTRY_VERIFY(kicked.isNull());
         QVERIFY(ben->Sync());
-        QVERIFY(!ben->chat.Channel(hunt));
+        QVERIFY(!ben->Chat().Channel(hunt));
         QTRY_VERIFY(!ann->Members(hunt).contains("Benny"));
     }
 };
