@@ -1,13 +1,33 @@
-#include "GameTestDoubles.h"
+#include "LinkFixture.h"
 #include "PrivateXServer.h"
+#include "game/GameLink.h"
+#include "game/PositionTimer.h"
+#include "platform/GameWindowSystem.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <cerrno>
 
+namespace {
+
+struct RecordingTitle : MainTitleSink {
+    QStringList titles;
+    void SetMainWindowTitle(const QString& title) override { titles << title; }
+};
+
+QByteArray Repeated(const QByteArray& line, int count) {
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += line;
+    return lines;
+}
+
+} // namespace
+
 // The real X11 link against fakegame, a child of this process (so even Yama's scope 1 allows the
-// memory read), on an X server of its own.
+// memory read), on an X server of its own, reporting through the real server link to a scripted
+// server.
 class TestGameX11 : public QObject {
     Q_OBJECT
 private:
@@ -58,37 +78,48 @@ private slots:
         QVERIFY(StartFakeGame({}));
         std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
         QVERIFY(system->UnavailableReason().isEmpty());
-        RecordedLink recorded(*system);
-        auto& [settings, sender, console, connection, mainTitle, link, timer] = recorded;
+
+        // Logged in to a server that supplies the standard client's address.
+        LinkFixture f;
+        QVERIFY(f.Connect());
+        f.server.Exchange("$oktoaccept\r\n$whereoffset 6983668\r\n");
+        QVERIFY(f.link.IsRegistered());
+        RecordingTitle mainTitle;
+        GameLink link(*system, f.settings, f.link, f.console, f.link, mainTitle);
+        PositionTimer timer(link);
+        connect(&f.link, &ServerLink::ShardConfirmed, &link, &GameLink::SetShardIndex);
+        const auto tick = [&timer](int count) {
+            for (int i = 0; i < count; ++i)
+                timer.OnPositionTick();
+        };
 
         fakegame.write("move 1400 1700 5\n");
         QCOMPARE(WaitForLines("moved", 1).size(), 1);
-        for (int tick = 0; tick < 8; ++tick)
-            timer.OnPositionTick();
-
+        tick(8);
         QVERIFY(link.IsAttached());
-        QVERIFY(console.messages.value(0).first.startsWith(
-            "Attached to UO: Process ID: " + QByteArray::number(fakegame.processId(), 16) +
-            "  Process Handle: "));
+        const QByteArray attached = "Attached to UO: Process ID: " + QByteArray::number(fakegame.processId(), 16);
+        QVERIFY(std::any_of(f.console.lines.begin(), f.console.lines.end(),
+                            [&](const ConsoleLine& line) { return line.text.startsWith(attached); }));
         QCOMPARE(link.Position(), (WorldPosition{1400, 1700, 5}));
-        QCOMPARE(sender.lines.first(), "/setserver 2");
-        QCOMPARE(sender.lines.last(), "/pos 1400 1700 5");
-        QCOMPARE(mainTitle.titles, QStringList{"6° 41'S 5° 25'E"});
+        // The shard is asked for on every read until the server confirms it.
+        QCOMPARE(f.server.Exchange("$setserver 2\r\n"), Repeated("/setserver 2\r", 8) + "/pos 1400 1700 5\r");
+        tick(8);
+        QCOMPARE(f.server.Exchange(""), QByteArray("/pos 1400 1700 5\r"));
+        QCOMPARE(mainTitle.titles, (QStringList{"6° 41'S 5° 25'E", "6° 41'S 5° 25'E"}));
         const QString title = "Ultima Online - Chesapeake - 6° 41'S 5° 25'E [1400 1700 5]";
         QCOMPARE(system->WindowTitle(link.Window()), title);
         QCOMPARE(WaitForLines("title ", 1).value(0), ("title " + title).toUtf8());
 
         fakegame.write("move 12281 4097 -3\n");
         QCOMPARE(WaitForLines("moved", 2).size(), 2);
-        timer.OnPositionTick();
+        tick(1);
         QCOMPARE(link.Position(), (WorldPosition{1, 1, -3}));
 
         // A title the client sets itself, with bytes that are not UTF-8, names another shard.
         fakegame.write("title Ultima Online - Baja \xff\xfe\n");
         QCOMPARE(WaitForLines("title Ultima Online - Baja", 1).size(), 1);
-        sender.lines.clear();
-        timer.OnPositionTick();
-        QCOMPARE(sender.lines, QList<QByteArray>{"/setserver 3"});
+        tick(1);
+        QCOMPARE(f.server.Exchange(""), QByteArray("/setserver 3\r"));
 
         link.TypeIntoGame("ab");
         system->PostLeftButton(link.Window(), true, QPoint(120, 45));
@@ -105,16 +136,15 @@ private slots:
         // The game ends: the next read fails and detaches, and nothing attaches again.
         fakegame.write("exit\n");
         QVERIFY(fakegame.waitForFinished(5000));
-        sender.lines.clear();
-        timer.OnPositionTick();
+        tick(1);
         QVERIFY(!link.IsAttached());
-        QCOMPARE(console.messages.last(),
-                 qMakePair("Error " + QByteArray::number(ESRCH) +
-                               " reading UO Most Likely terminated.  Detaching From UO.",
-                           2));
-        QCOMPARE(sender.lines, (QList<QByteArray>{"/setserver 0", "/pos 0 0 0"}));
-        timer.OnPositionTick();
+        QCOMPARE(f.console.lines.last(),
+                 (ConsoleLine{"Error " + QByteArray::number(ESRCH) +
+                                  " reading UO Most Likely terminated.  Detaching From UO.",
+                              2}));
+        tick(1);
         QVERIFY(!link.IsAttached());
+        QCOMPARE(f.server.Exchange(""), QByteArray("/setserver 0\r/pos 0 0 0\r"));
     }
 
     // Under Wine the window's class names the executable; the title finds it.
