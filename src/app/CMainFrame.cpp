@@ -7,7 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPushButton>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -30,6 +30,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
     CreateBars();
     CreateMenus();
+    // The version bar's button is the "Macro Panel" command under its own caption.
+    connect(macrosButton, &QToolButton::clicked, macroPanelAction, &QAction::trigger);
+    connect(macroPanelAction, &QAction::enabledChanged, macrosButton, &QWidget::setEnabled);
+    macrosButton->setEnabled(macroPanelAction->isEnabled());
     resize(1000, 720);
 }
 
@@ -48,10 +52,10 @@ void CMainFrame::CreateBars() {
     version->setTextFormat(Qt::PlainText);
     version->setContentsMargins(6, 0, 12, 0);
     versionBar->addWidget(version);
-    auto* macros = new QPushButton(tr("Macros"), versionBar);
-    macros->setFocusPolicy(Qt::NoFocus);
-    versionBar->addWidget(macros);
-    connect(macros, &QPushButton::clicked, this, [this] { macroPanelAction->trigger(); });
+    macrosButton = new QToolButton(versionBar);
+    macrosButton->setText(tr("Macros"));
+    macrosButton->setFocusPolicy(Qt::NoFocus);
+    versionBar->addWidget(macrosButton);
 
     addToolBarBreak();
     switchBar = addToolBar(tr("&QuickSwitch"));
@@ -136,6 +140,10 @@ void CMainFrame::CreateMenus() {
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     aboutAction = help->addAction(tr("&About Vantor..."));
+
+    // The macro panel, the bug list and the preferences are not part of this version yet.
+    for (QAction* notYet : {useMacrosAction, macroPanelAction, showBugListAction, preferencesAction})
+        notYet->setEnabled(false);
 }
 
 void CMainFrame::AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind) {

@@ -8,6 +8,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
+class QToolButton;
 class QuickSwitch;
 
 // The kinds of child window; shut-down closes maps first, then channels, then the rest.
@@ -68,6 +69,7 @@ private:
     QuickSwitch* quickSwitch;
     QLabel* statusPane;
     QToolBar* versionBar;
+    QToolButton* macrosButton;
     QToolBar* switchBar;
     QHash<QWidget*, ChildKind> kinds;
 };
