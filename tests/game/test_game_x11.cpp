@@ -97,7 +97,8 @@ private slots:
         QCOMPARE(WaitForLines("moved", 1).size(), 1);
         tick(8);
         QVERIFY(link.IsAttached());
-        const QByteArray attached = "Attached to UO: Process ID: " + QByteArray::number(fakegame.processId(), 16);
+        const QByteArray attached =
+            "Attached to UO: Process ID: " + QByteArray::number(fakegame.processId(), 16);
         QVERIFY(std::any_of(f.console.lines.begin(), f.console.lines.end(),
                             [&](const ConsoleLine& line) { return line.text.startsWith(attached); }));
         QCOMPARE(link.Position(), (WorldPosition{1400, 1700, 5}));
