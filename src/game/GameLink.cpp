@@ -66,6 +66,8 @@ void GameLink::ToggleGameAttach() {
     system.CloseProcess(process);
     process = {};
     attached = false;
+    // The last reported position is no longer followed: don't leave it in the program's title.
+    mainTitle.SetMainWindowTitle(QString());
     emit AttachedChanged(false);
 }
 

@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(f.Calls("Open|Close"), (QStringList{"Open 1234", "Close 100", "Open 1234", "Close 101"}));
         QCOMPARE(f.console.messages.last().first,
                  "Error 3 reading UO Most Likely terminated.  Detaching From UO.");
-        QVERIFY(!f.mainTitle.titles.size());
+        QCOMPARE(f.mainTitle.titles, QStringList(2, QString())); // each detach clears the stale position
 
         // Once the client has gone, ticks stay detached.
         f.game.window = 0;
@@ -190,11 +190,12 @@ private slots:
 
     void manualDetachReleasesHandle() {
         Fixture f;
-        f.Ticks(1);
+        f.Ticks(8);
         f.link.ToggleGameAttach();
         QVERIFY(!f.link.IsAttached());
         QCOMPARE(f.game.OpenHandles(), 0);
-        QVERIFY(f.sender.lines.isEmpty());
+        QCOMPARE(f.sender.lines, QList<QByteArray>{"/pos 1400 1700 5"});
+        QCOMPARE(f.mainTitle.titles, (QStringList{"6° 41'S 5° 25'E", QString()}));
     }
 
     // The client's own title stays the base of ours even when it was learned before the login,
