@@ -115,6 +115,8 @@ private slots:
         QCOMPARE(WaitForLines("moved", 2).size(), 2);
         tick(1);
         QCOMPARE(link.Position(), (WorldPosition{1, 1, -3}));
+        // The X server orders requests per client only: our title must land before the client's.
+        QCOMPARE(WaitForLines("title Ultima Online - Chesapeake - ", 2).size(), 2);
 
         // A title the client sets itself, with bytes that are not UTF-8, names another shard.
         fakegame.write("title Ultima Online - Baja \xff\xfe\n");
@@ -146,6 +148,26 @@ private slots:
         tick(1);
         QVERIFY(!link.IsAttached());
         QCOMPARE(f.server.Exchange(""), QByteArray("/setserver 0\r/pos 0 0 0\r"));
+    }
+
+    // The macros' virtual keys arrive as their keysyms; a capital letter is sent shifted.
+    void keysReachTheGame() {
+        QVERIFY(StartFakeGame({}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        const GameWindow window = system->FindGameWindow("Ultima Online");
+        QVERIFY(window);
+        const QList<QPair<quint32, QByteArray>> keys = {{0x70, "F1"},    {0x7B, "F12"},   {0x0D, "Return"},
+                                                        {0x09, "Tab"},   {0x25, "Left"},  {0x26, "Up"},
+                                                        {0x27, "Right"}, {0x28, "Down"},  {0x24, "Home"},
+                                                        {0x23, "End"},   {0x21, "Prior"}, {0x22, "Next"}};
+        for (const auto& [virtualKey, name] : keys)
+            system->PostKeyDown(window, virtualKey, 1);
+        system->PostCharacter(window, 'A', 1);
+        const QList<QByteArray> pressed = WaitForLines("KeyPress", int(keys.size()) + 1);
+        QCOMPARE(pressed.size(), keys.size() + 1);
+        for (int i = 0; i < keys.size(); ++i)
+            QVERIFY2(pressed[i].contains(" " + keys[i].second + " state=0 "), pressed[i]);
+        QVERIFY2(pressed.last().contains(" A state=1 "), pressed.last());
     }
 
     // Under Wine the window's class names the executable; the title finds it.
