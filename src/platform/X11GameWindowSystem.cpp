@@ -91,7 +91,9 @@ public:
         if (!display)
             return;
         ownDisplay = display;
-        previousHandler = XSetErrorHandler(IgnoreOwnErrors);
+        // Installed once: a later instance would otherwise chain to this handler itself.
+        if (!previousHandler)
+            previousHandler = XSetErrorHandler(IgnoreOwnErrors);
         netWmName = XInternAtom(display, "_NET_WM_NAME", False);
         netWmPid = XInternAtom(display, "_NET_WM_PID", False);
         utf8String = XInternAtom(display, "UTF8_STRING", False);
