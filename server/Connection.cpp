@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTcpSocket>
+#include <sys/socket.h>
 
 namespace {
 
@@ -110,14 +111,18 @@ void Connection::Send(const QByteArray& line) {
     if (closing)
         return;
     AppendReplaceable();
-    output.append(line);
-    output.append("\r\n");
-    ScheduleFlush();
+    Append(line);
 }
 
 void Connection::SendReplaceable(quintptr key, const QByteArray& line) {
     if (closing)
         return;
+    // A reader that keeps up gets positions in order like any other line; only behind a
+    // backlog do they wait where a newer one can replace them.
+    if (replaceable.isEmpty() && !Backlogged()) {
+        Append(line);
+        return;
+    }
     const auto found = replaceableIndex.constFind(key);
     if (found != replaceableIndex.constEnd()) {
         replaceable[*found] = line;
@@ -128,7 +133,19 @@ void Connection::SendReplaceable(quintptr key, const QByteArray& line) {
     ScheduleFlush();
 }
 
+void Connection::Append(const QByteArray& line) {
+    output.append(line);
+    output.append("\r\n");
+    ScheduleFlush();
+}
+
+bool Connection::Backlogged() const {
+    return socket->bytesToWrite() >= kReplaceableHold;
+}
+
 void Connection::AppendReplaceable() {
+    if (replaceable.isEmpty())
+        return;
     for (const QByteArray& line : std::as_const(replaceable)) {
         output.append(line);
         output.append("\r\n");
@@ -159,16 +176,24 @@ void Connection::Flush() {
     }
     if (closedSignalled)
         return;
-    if (socket->bytesToWrite() < kReplaceableHold)
+    if (!Backlogged())
         AppendReplaceable();
     if (socket->bytesToWrite() + output.size() > limits.maxPendingOutput) {
         Drop("client does not read its output");
         return;
     }
-    if (!output.isEmpty()) {
-        socket->write(output);
-        output.clear();
+    if (output.isEmpty())
+        return;
+    qsizetype sent = 0;
+    // With nothing queued in the socket the bytes go straight to the kernel: this spares
+    // copying them into the socket's buffer and arming its write notifier on every pass.
+    if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        sent = qMax<qsizetype>(0, ::send(socket->socketDescriptor(), output.constData(),
+                                         size_t(output.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
     }
+    if (sent < output.size())
+        socket->write(output.constData() + sent, output.size() - sent);
+    output.clear();
 }
 
 void Connection::Close() {

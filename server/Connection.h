@@ -48,7 +48,10 @@ signals:
 
 private:
     void ReadInput();
+    void Append(const QByteArray& line);
     void ScheduleFlush();
+    // True while the socket holds so much unsent output that positions wait to be replaced.
+    bool Backlogged() const;
     void AppendReplaceable();
     void Drop(const char* reason);
     void SignalClosed();

@@ -41,6 +41,7 @@ struct Client {
     std::string nickBlank; // the client's nick and a blank, as events name their sender
     bool answered = false; // the server has sent a line
     bool joined = false;
+    bool lost = false;
     bool chatter = false;
     double nextSend = 0;
     int sent = 0;
@@ -49,8 +50,10 @@ struct Client {
 struct Result {
     double positions = 0;
     double messages = 0;
+    double cpuSeconds = 0; // the server's, while measured
     long peakKiB = 0;
     int joined = 0;
+    int lost = 0;
 };
 
 double Seconds(Clock::time_point start) {
@@ -99,6 +102,20 @@ long PeakKiB(pid_t pid) {
     return peak;
 }
 
+// User and system time of a process: its cost per delivery holds steadier than the rate on a
+// machine shared with other work.
+double CpuSeconds(pid_t pid) {
+    FILE* stat = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat)
+        return 0;
+    unsigned long user = 0;
+    unsigned long system = 0;
+    const int read =
+        std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system);
+    fclose(stat);
+    return read == 2 ? double(user + system) / double(sysconf(_SC_CLK_TCK)) : 0;
+}
+
 int ConnectTo(int port) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -120,7 +137,8 @@ int ConnectTo(int port) {
 
 class Run {
 public:
-    Run(Kind kind, int count, int port) : kind(kind), clients(size_t(count)), port(port) {
+    Run(Kind kind, int count, int port, pid_t server)
+        : kind(kind), clients(size_t(count)), port(port), server(server) {
         epoll = epoll_create1(0);
     }
     ~Run() {
@@ -156,10 +174,14 @@ public:
             Pump(0.002, true, load);
         positions = messages = 0;
         const auto measure = Clock::now();
+        const double cpuBefore = CpuSeconds(server);
         while (Seconds(measure) < kMeasureSeconds)
             Pump(0.002, true, load);
+        result.cpuSeconds = CpuSeconds(server) - cpuBefore;
         result.positions = double(positions) / kMeasureSeconds;
         result.messages = double(messages) / kMeasureSeconds;
+        for (const Client& client : clients)
+            result.lost += client.lost;
         return result;
     }
 
@@ -228,7 +250,7 @@ private:
     void SendDue(Clock::time_point load) {
         const double now = Seconds(load);
         for (Client& client : clients) {
-            if (client.fd < 0 || now < client.nextSend)
+            if (client.fd < 0 || client.lost || now < client.nextSend)
                 continue;
             client.nextSend += kReportSeconds;
             ++client.sent;
@@ -252,9 +274,16 @@ private:
             Client& client = clients[events[e].data.u64];
             for (;;) {
                 const ssize_t got = recv(client.fd, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                client.input.append(buffer, size_t(got));
+                if (got > 0) {
+                    client.input.append(buffer, size_t(got));
+                    continue;
+                }
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    // The server dropped the client, typically as too slow a reader.
+                    epoll_ctl(epoll, EPOLL_CTL_DEL, client.fd, nullptr);
+                    client.lost = true;
+                }
+                break;
             }
             size_t begin = 0;
             for (size_t end; (end = client.input.find('\n', begin)) != std::string::npos; begin = end + 1)
@@ -266,19 +295,18 @@ private:
     Kind kind;
     std::vector<Client> clients;
     int port;
+    pid_t server;
     int epoll;
     long positions = 0;
     long messages = 0;
 };
 
-Result Corvane(int count, const std::string& folder) {
-    const int port = FreePort();
-    const std::string database = folder + "/bench-" + std::to_string(count) + ".db";
-    const pid_t pid = Spawn({CORVANED_PATH, "--listen", "127.0.0.1", "--port", std::to_string(port),
-                             "--database", database, "--pwhash", "min", "--log-level", "warning"});
+// Starts the server, loads it and stops it.
+Result Measure(Kind kind, int count, int port, const std::vector<std::string>& command) {
+    const pid_t pid = Spawn(command);
     Result result;
     {
-        Run run(Kind::Corvane, count, port);
+        Run run(kind, count, port, pid);
         result = run.Measure();
         result.peakKiB = PeakKiB(pid);
     }
@@ -287,27 +315,26 @@ Result Corvane(int count, const std::string& folder) {
     return result;
 }
 
+Result Corvane(int count, const std::string& folder) {
+    const int port = FreePort();
+    const std::string database = folder + "/bench-" + std::to_string(count) + ".db";
+    return Measure(Kind::Corvane, count, port,
+                   {CORVANED_PATH, "--listen", "127.0.0.1", "--port", std::to_string(port), "--database",
+                    database, "--pwhash", "min", "--log-level", "warning"});
+}
+
 Result Ngircd(int count, const std::string& folder) {
     const int port = FreePort();
     const std::string config = folder + "/ngircd.conf";
     FILE* file = fopen(config.c_str(), "w");
     std::fprintf(file,
                  "[Global]\nName = bench.invalid\nInfo = bench\nListen = 127.0.0.1\nPorts = %d\n"
-                 "[Limits]\nMaxConnectionsIP = 0\nMaxJoins = 0\nMaxPenaltyTime = 0\nPingTimeout = "
-                 "600\nPongTimeout = 600\n"
+                 "[Limits]\nMaxConnectionsIP = 0\nMaxJoins = 0\nMaxPenaltyTime = 0\n"
+                 "PingTimeout = 600\nPongTimeout = 600\n"
                  "[Options]\nDNS = no\nIdent = no\nPAM = no\n",
                  port);
     fclose(file);
-    const pid_t pid = Spawn({"ngircd", "--nodaemon", "--config", config});
-    Result result;
-    {
-        Run run(Kind::Irc, count, port);
-        result = run.Measure();
-        result.peakKiB = PeakKiB(pid);
-    }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return result;
+    return Measure(Kind::Irc, count, port, {"ngircd", "--nodaemon", "--config", config});
 }
 
 } // namespace
@@ -322,8 +349,8 @@ int main(int argc, char** argv) {
 
     std::printf("report every %.1f s (4 s compressed %gx), %d%% chatting, %g s measured\n", kReportSeconds,
                 kTimeCompression, kChatterPercent, kMeasureSeconds);
-    std::printf("%6s %-9s %7s %14s %13s %14s %9s\n", "N", "server", "joined", "positions/s", "messages/s",
-                "deliveries/s", "peak MiB");
+    std::printf("%6s %-9s %7s %5s %12s %11s %13s %10s %9s\n", "N", "server", "joined", "lost", "positions/s",
+                "messages/s", "deliveries/s", "CPU us/d", "peak MiB");
     std::vector<int> counts{50, 200, 1000};
     if (argc > 1)
         counts.assign(1, std::atoi(argv[1]));
@@ -331,8 +358,10 @@ int main(int argc, char** argv) {
         const Result corvane = Corvane(count, folder);
         const Result irc = Ngircd(count, folder);
         for (const auto& [name, result] : {std::pair{"corvaned", corvane}, {"ngircd", irc}}) {
-            std::printf("%6d %-9s %7d %14.0f %13.0f %14.0f %9.1f\n", count, name, result.joined,
-                        result.positions, result.messages, result.positions + result.messages,
+            const double deliveries = result.positions + result.messages;
+            std::printf("%6d %-9s %7d %5d %12.0f %11.0f %13.0f %10.3f %9.1f\n", count, name, result.joined,
+                        result.lost, result.positions, result.messages, deliveries,
+                        deliveries > 0 ? result.cpuSeconds * 1e6 / (deliveries * kMeasureSeconds) : 0.0,
                         result.peakKiB / 1024.0);
         }
         const double ircTotal = irc.positions + irc.messages;
