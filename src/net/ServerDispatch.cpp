@@ -23,7 +23,6 @@ enum class Cut {
     FromTrimmed, // the same with white space removed at both ends
 };
 
-
 // The text without its last n characters; empty when it is shorter.
 QByteArray Chop(const QByteArray& text, qsizetype n) {
     return text.first(qMax<qsizetype>(0, text.size() - n));
@@ -62,6 +61,43 @@ std::pair<QByteArray, QByteArray> SplitAtBlank(const QByteArray& text) {
 // The line begins with the word, byte for byte; nothing needs to follow it.
 bool IsServerWord(QByteArrayView line, QByteArrayView word) {
     return line.size() >= word.size() && line[1] == word[1] && line.startsWith(word);
+}
+
+// A "$note": up to three words, each cut at the first blank and trimmed (the last one found
+// stays untrimmed when no blank follows it), and the rest, trimmed, as the command.
+struct NoteParts {
+    QByteArray words[3]; // sender, kind ("*REMOTE*" for remote control), password of a remote note
+    QByteArray command;
+    bool IsRemote() const { return words[1] == "*REMOTE*"; }
+};
+
+NoteParts SplitNote(const QByteArray& text) {
+    NoteParts note;
+    QByteArray remainder = text;
+    for (QByteArray& word : note.words) {
+        const qsizetype blank = remainder.indexOf(' ');
+        if (blank < 0) {
+            word = remainder;
+            break;
+        }
+        word = remainder.first(blank).trimmed();
+        remainder = remainder.mid(blank + 1);
+    }
+    note.command = remainder.trimmed();
+    return note;
+}
+
+// Shown in debug echoes in place of the password of a remote-control note, which is our own
+// remote password whenever the sender knows it.
+constexpr char kHiddenPassword[] = "********";
+
+QByteArray EchoedLine(const QByteArray& line) {
+    if (!IsServerWord(line, "$note"))
+        return line;
+    const NoteParts note = SplitNote(line.mid(6));
+    if (!note.IsRemote())
+        return line;
+    return "$note " + note.words[0] + " *REMOTE* " + kHiddenPassword + ' ' + note.command + '\r';
 }
 
 } // namespace
@@ -120,7 +156,7 @@ const ServerLink::ServerWord ServerLink::kServerWords[] = {
 
 void ServerLink::DispatchServerLine(const QByteArray& line) {
     if (debugEcho)
-        Console(Colour(9) + line, 0);
+        Console(Colour(9) + EchoedLine(line), 0);
     if (messageBlock) {
         if (IsServerWord(line, "$endsmsgblock"))
             messageBlock = false;
@@ -268,29 +304,19 @@ void ServerLink::OnVersion(const QByteArray& nick) {
 }
 
 void ServerLink::OnNote(const QByteArray& text) {
-    // Up to three words; the rest, trimmed, is the command.
-    QByteArray words[3];
-    QByteArray remainder = text;
-    for (QByteArray& word : words) {
-        const qsizetype blank = remainder.indexOf(' ');
-        if (blank < 0) {
-            word = remainder;
-            break;
-        }
-        word = remainder.first(blank).trimmed();
-        remainder = remainder.mid(blank + 1);
-    }
-    const QByteArray command = remainder.trimmed();
-    // The echo leaves out our own remote-control password.
+    const NoteParts note = SplitNote(text);
     if (debugEcho)
-        Console(words[0] + '!' + words[1] + '!' + words[2] + '!' + command + '!', 0);
-    if (words[1] == "*REMOTE*") {
+        Console(note.words[0] + '!' + note.words[1] + '!' +
+                    (note.IsRemote() ? QByteArray(kHiddenPassword) : note.words[2]) + '!' + note.command +
+                    '!',
+                0);
+    if (note.IsRemote()) {
         if (debugEcho)
             Console("QZRK!!", 0);
-        services.remote.HandleRemoteNote(words[0], words[2], command);
+        services.remote.HandleRemoteNote(note.words[0], note.words[2], note.command);
         return;
     }
-    Console("NOTICE: " + text, words[0].contains("!NewsAlert!") ? 1 : 0);
+    Console("NOTICE: " + text, note.words[0].contains("!NewsAlert!") ? 1 : 0);
 }
 
 void ServerLink::OnState(const QByteArray& rest) {

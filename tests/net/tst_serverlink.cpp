@@ -194,10 +194,14 @@ void TestServerLink::remoteNoteHidesPasswords() {
     f.settings.RemotePassword = "secret";
     QVERIFY(f.Connect());
     f.link.SetDebugEcho(true);
-    f.server.Exchange("$note bob *REMOTE* guess key33\r\n");
-    QCOMPARE(f.remote.notes, QByteArrayList{"bob|guess|key33"});
-    QVERIFY(f.console.Contains("bob!*REMOTE*!guess!key33!", 0));
+    // The sender knows the password: it reaches the receiver, but neither echo shows it.
+    f.server.Exchange("$note bob *REMOTE* secret key33\r\n$note ann hi secret there\r\n");
+    QCOMPARE(f.remote.notes, QByteArrayList{"bob|secret|key33"});
+    QVERIFY(f.console.Contains(Colour(9) + "$note bob *REMOTE* ******** key33\r", 0));
+    QVERIFY(f.console.Contains("bob!*REMOTE*!********!key33!", 0));
     QVERIFY(f.console.Contains("QZRK!!", 0));
+    QVERIFY(f.console.Contains("NOTICE: ann hi secret there\r", 0)); // an ordinary note is shown as sent
+    f.console.lines.removeIf([](const ConsoleLine& line) { return line.text.contains("ann"); });
     for (const ConsoleLine& line : f.console.lines)
         QVERIFY2(!line.text.contains("secret"), line.text.constData());
 }
