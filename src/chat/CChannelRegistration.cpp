@@ -1,6 +1,6 @@
 #include "chat/CChannelRegistration.h"
 #include "app/Prompts.h"
-#include "app/WireText.h"
+#include "chat/EditedText.h"
 #include "net/LineSender.h"
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTreeWidget>
@@ -173,17 +174,21 @@ void CChannelRegistration::EditUserMode() {
 }
 
 void CChannelRegistration::Unregister() {
-    if (!prompts.AskYesNo(
-            tr("Are you sure you want to unregister the channel?\nAll userlist data will be lost and "
-               "map data will be vulnerable to crashes\n"),
-            windowTitle()))
+    // The registry is lost for good, so the box warns and Enter answers No.
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("Are you sure you want to unregister the channel?\nAll userlist data will be lost and "
+                       "map data will be vulnerable to crashes\n"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
         return;
     sender.SendLine("/unregister " + channel);
     reject();
 }
 
 void CChannelRegistration::accept() {
-    const QByteArray newBot = botName->text().toUtf8(), newDescription = description->text().toUtf8();
+    const QByteArray newBot = EditedWireText(botName->text(), info.botName);
+    const QByteArray newDescription = EditedWireText(description->text(), info.description);
     if (newBot != info.botName)
         sender.SendLine("/botname " + channel + ' ' + newBot);
     if (newDescription != info.description)

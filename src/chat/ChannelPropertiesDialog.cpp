@@ -1,20 +1,22 @@
 #include "chat/ChannelPropertiesDialog.h"
 #include "app/WireText.h"
 #include "chat/ChannelState.h"
+#include "chat/EditedText.h"
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <climits>
 
 ChannelPropertiesDialog::ChannelPropertiesDialog(const ChannelState& channel, QWidget* parent)
     : QDialog(parent), topic(new QLineEdit(DecodeWireText(channel.Topic()))),
       key(new QLineEdit(DecodeWireText(channel.Key()))), limit(new QSpinBox), channelName(channel.Name()),
       currentTopic(channel.Topic()), current{channel.Modes(), channel.Key(), channel.Limit()} {
     setWindowTitle(tr("Channel Mode Properties"));
-    limit->setRange(0, 65535);
-    limit->setValue(int(std::min<uint32_t>(channel.Limit(), 65535)));
+    limit->setRange(0, INT_MAX);
+    limit->setValue(int(std::min<uint32_t>(channel.Limit(), INT_MAX)));
     auto* form = new QFormLayout(this);
     const std::pair<uint8_t, QString> boxes[] = {
         {ModeInviteOnly, tr("&Invite Only (+i)")},      {ModeNoOutside, tr("&No Outside Messages (+n)")},
@@ -41,10 +43,10 @@ ChannelPropertiesDialog::ChannelPropertiesDialog(const ChannelState& channel, QW
 
 QByteArrayList ChannelPropertiesDialog::ChangeLines() const {
     QByteArrayList lines;
-    const QByteArray newTopic = topic->text().toUtf8();
+    const QByteArray newTopic = EditedWireText(topic->text(), currentTopic);
     if (newTopic != currentTopic)
         lines.append("/topic " + channelName + ' ' + newTopic);
-    ChannelModeSettings wanted{0, key->text().toUtf8(), uint32_t(limit->value())};
+    ChannelModeSettings wanted{0, EditedWireText(key->text(), current.key), uint32_t(limit->value())};
     for (const auto& [bit, box] : flags)
         if (box->isChecked())
             wanted.modes |= bit;

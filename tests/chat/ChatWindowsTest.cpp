@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -167,11 +169,13 @@ private slots:
 
     void channelProperties() {
         CChannelChild* channel = JoinedChannel();
-        channel->HandleChannelEvent("modei a +m \r");
+        // Text that is not UTF-8 and a limit above 65535 come back unchanged.
+        channel->HandleChannelEvent("modei a +mkl p\xe4ss 100000 \r");
+        channel->HandleChannelEvent("topici a caf\xe9 \r");
         ChannelPropertiesDialog dialog(channel->State());
         QVERIFY(dialog.ChangeLines().isEmpty());
         for (const auto& [bit, box] : dialog.flags)
-            box->setChecked(bit == ModeInviteOnly);
+            box->setChecked(bit == ModeInviteOnly || bit == ModeKeyed || bit == ModeLimit);
         QCOMPARE(dialog.ChangeLines(), QByteArrayList{"/mode #chan -m+i"});
         dialog.topic->setText(QStringLiteral("new"));
         QCOMPARE(dialog.ChangeLines().value(0), QByteArray("/topic #chan new"));
@@ -185,8 +189,10 @@ private slots:
         dialog.HandleState("unreg", 77);
         QCOMPARE(link.sent.mid(1), (QByteArrayList{"/register #chan", "/clientstate 77 registry #chan"}));
         link.sent.clear();
-        for (const char* line : {"description old", "botname Warden", "user carol +ov bob today ",
-                                       "user dan +v bob today ", "end"})
+        for (const char* line : {"description old",
+                                 "botname W\xe4"
+                                 "chter",
+                                 "user carol +ov bob today ", "user dan +v bob today ", "end"})
             dialog.HandleState(line, 77);
         dialog.HandleState("description other", 78);
         QCOMPARE(dialog.description->text(), QStringLiteral("old"));
@@ -219,6 +225,33 @@ private slots:
         dialog.description->setText(QStringLiteral("new"));
         dialog.accept();
         QCOMPARE(link.sent, QByteArrayList{"/chandescription #chan new"});
+    }
+
+    void unregisterAsksWithNoAsDefault() {
+        CChannelRegistration dialog("#chan", link, host, host, nullptr, 5);
+        dialog.open();
+        dialog.description->setText(QStringLiteral("changed"));
+        link.sent.clear();
+        auto answer = [](QMessageBox::StandardButton button) {
+            QTimer::singleShot(0, [button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QCOMPARE(box->icon(), QMessageBox::Warning);
+                if (button == QMessageBox::NoButton)
+                    QTest::keyClick(box, Qt::Key_Return);
+                else
+                    box->button(button)->click();
+            });
+        };
+        answer(QMessageBox::NoButton);
+        dialog.Unregister();
+        QVERIFY(link.sent.isEmpty());
+        QVERIFY(dialog.isVisible());
+        answer(QMessageBox::Yes);
+        dialog.Unregister();
+        QCOMPARE(link.sent, QByteArrayList{"/unregister #chan"});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
     }
 
     void registrationDeclined() {
