@@ -11,6 +11,7 @@
 #include "net/LineSender.h"
 #include <QAction>
 #include <QFontDialog>
+#include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -64,24 +65,37 @@ CChannelChild::~CChannelChild() {
         services.channel.sender->SendLine("/part " + state.Name());
 }
 
-void CChannelChild::ChannelProperties() {
-    ChannelPropertiesDialog dialog(state, this);
-    if (dialog.exec() != QDialog::Accepted)
+namespace {
+// Runs a modal dialog owned by the channel window and hands it to done when accepted. A kick
+// or part from the server can close the window while the dialog runs, deleting the dialog with
+// it; nothing of the window is touched then.
+template <typename Dialog, typename Done> void RunOwnedDialog(Dialog* dialog, Done done) {
+    const QPointer<Dialog> guard(dialog);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!guard)
         return;
-    for (const QByteArray& line : dialog.ChangeLines())
-        services.channel.sender->SendLine(line);
+    if (accepted)
+        done(*dialog);
+    delete dialog;
+}
+} // namespace
+
+void CChannelChild::ChannelProperties() {
+    RunOwnedDialog(new ChannelPropertiesDialog(state, this), [this](const ChannelPropertiesDialog& dialog) {
+        for (const QByteArray& line : dialog.ChangeLines())
+            services.channel.sender->SendLine(line);
+    });
 }
 
 void CChannelChild::ChannelRegistration() {
-    CChannelRegistration dialog(state.Name(), *services.channel.sender, *services.stateListeners,
-                                *services.prompts, this);
-    dialog.exec();
+    RunOwnedDialog(new CChannelRegistration(state.Name(), *services.channel.sender, *services.stateListeners,
+                                            *services.prompts, this),
+                   [](const CChannelRegistration&) {});
 }
 
 void CChannelChild::SetFont() {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, view->ViewFont(), this);
-    if (!ok)
-        return;
-    view->SetViewFont(font.family(), int(font.pointSizeF() * 20));
+    RunOwnedDialog(new QFontDialog(view->ViewFont(), this), [this](const QFontDialog& dialog) {
+        const QFont font = dialog.selectedFont();
+        view->SetViewFont(font.family(), int(font.pointSizeF() * 20));
+    });
 }

@@ -105,6 +105,25 @@ private slots:
         QCOMPARE(channel->NameList()->model()->rowCount(), 7);
     }
 
+    void windowClosedWhileItsDialogRuns_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("properties") << 0;
+        QTest::newRow("registration") << 1;
+        QTest::newRow("font") << 2;
+    }
+    void windowClosedWhileItsDialogRuns() {
+        QFETCH(int, command);
+        CChannelChild* channel = JoinedChannel();
+        channel->SetPartOnClose(false);
+        // A kick closes the window while the dialog waits for the user.
+        QTimer::singleShot(0, this, [this] { manager->CloseChannelWindow("#chan"); });
+        void (CChannelChild::*const commands[])() = {
+            &CChannelChild::ChannelProperties, &CChannelChild::ChannelRegistration, &CChannelChild::SetFont};
+        (channel->*commands[command])();
+        QVERIFY(!manager->Channel("#chan"));
+        QVERIFY(host.listeners.isEmpty());
+    }
+
     void modeBatchesAndBanKick() {
         CChannelChild* channel = JoinedChannel();
         CChannelNameList* list = channel->NameList();
