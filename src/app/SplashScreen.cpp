@@ -46,8 +46,11 @@ SplashScreen* SplashScreen::ShowSplash(QWidget* mainFrame, ProfileStore& profile
 }
 
 SplashScreen::SplashScreen(QWidget* mainFrame, QImage image)
-    : QWidget(mainFrame, Qt::SplashScreen | Qt::FramelessWindowHint), picture(std::move(image)) {
+    : QWidget(mainFrame, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      picture(std::move(image)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The main frame keeps the keyboard: the splash only watches for the first press.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::ArrowCursor);
     setFixedSize(picture.size());
     const QScreen* screen = mainFrame ? mainFrame->screen() : QGuiApplication::primaryScreen();
@@ -70,6 +73,8 @@ void SplashScreen::CloseSplash() {
 
 bool SplashScreen::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    // A key bound to a command never arrives as a key press; its shortcut override does.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:

@@ -57,13 +57,14 @@ void SplashTest::SetSplashFile(const QString& value) {
 }
 
 void SplashTest::showsThePictureUntilAPress_data() {
-    QTest::addColumn<bool>("mouse");
-    QTest::newRow("key press") << false;
-    QTest::newRow("mouse press") << true;
+    QTest::addColumn<QKeySequence>("key"); // none: a mouse press
+    QTest::newRow("key press") << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("menu shortcut") << QKeySequence(Qt::Key_F2);
+    QTest::newRow("mouse press") << QKeySequence();
 }
 
 void SplashTest::showsThePictureUntilAPress() {
-    QFETCH(bool, mouse);
+    QFETCH(QKeySequence, key);
     const QString path = WriteJpeg(dir.filePath(QStringLiteral("splash.v24")), QSize(520, 140));
     QVERIFY(!path.isEmpty());
     SetSplashFile(path);
@@ -77,13 +78,20 @@ void SplashTest::showsThePictureUntilAPress() {
     QCOMPARE(SplashScreen::ShowSplash(frame.get(), *profile), splash.data());
 
     // A press anywhere in the program closes it, not only on the splash itself.
+    // A key bound to a command is a press too, though the command takes it before any widget.
+    QAction* command = frame->addAction(QStringLiteral("Command"));
+    command->setShortcut(QKeySequence(Qt::Key_F2));
+    QSignalSpy triggered(command, &QAction::triggered);
     frame->show();
-    if (mouse)
+    frame->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), frame.get());
+    if (key.isEmpty())
         QTest::mouseClick(frame.get(), Qt::RightButton);
     else
-        QTest::keyClick(frame.get(), Qt::Key_Escape);
-    QVERIFY(!splash->isVisible());
+        QTest::keySequence(frame->windowHandle(), key);
+    QVERIFY(!splash || !splash->isVisible());
     QTRY_VERIFY(!splash);
+    QCOMPARE(triggered.count(), key == QKeySequence(Qt::Key_F2) ? 1 : 0);
 }
 
 void SplashTest::noPictureMeansNoSplash_data() {
