@@ -1,17 +1,12 @@
 #include "net/Autoexec.h"
 
-#include "app/ProfileStore.h"
+#include "app/AppSettings.h"
 #include "net/LineSender.h"
 
 #include <QFile>
 
 void RunAutoexec(ProfileStore& profile, LineSender& sender) {
-    QString name = profile.GetString(QStringLiteral("Misc"), QStringLiteral("AutoExecFile"));
-    if (name.isEmpty()) {
-        name = QStringLiteral("autoexec.vtr");
-        profile.WriteString(QStringLiteral("Misc"), QStringLiteral("AutoExecFile"), name);
-    }
-    QFile file(name);
+    QFile file(kAutoExecFile.Read(profile));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     // Pieces of at most 79 characters: a longer line leaves in several sends.

@@ -16,6 +16,9 @@ namespace {
 
 // A connect that has not finished by then counts as timed out, as the OS would say much later.
 constexpr int kConnectTimeoutMs = 20000;
+// While a handler's dialog is open no more lines are dispatched; past this many unread bytes
+// the socket stops reading, so a peer that keeps sending waits instead of filling memory.
+constexpr qint64 kReadBufferSize = 256 * 1024;
 // Windows Sockets error codes, which the connect prompts show.
 constexpr int kTimedOut = 10060;
 
@@ -125,6 +128,7 @@ bool ServerLink::OpenConnection(const QByteArray& account, const QByteArray& hos
         }
     }
     socket = candidate;
+    candidate->setReadBufferSize(kReadBufferSize);
     connect(candidate, &QIODevice::readyRead, this, &ServerLink::OnReadyRead);
     connect(candidate, &QAbstractSocket::errorOccurred, this, &ServerLink::OnSocketLost);
     connect(candidate, &QAbstractSocket::disconnected, this, &ServerLink::OnSocketLost);

@@ -42,8 +42,11 @@ struct ScriptedPrompts : Prompts {
     QStringList boxes;
     QStringList questions;
     bool answer = false;
+    std::function<void()> whileBoxOpen; // runs while a message box is "open"
     void MessageBox(const QString& text, const QString& caption) override {
         boxes.append(caption + '|' + text);
+        if (whileBoxOpen)
+            whileBoxOpen();
     }
     bool AskYesNo(const QString& text, const QString&) override {
         questions.append(text);

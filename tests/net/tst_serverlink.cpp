@@ -15,6 +15,7 @@ private slots:
     void dispatch_data();
     void dispatch();
     void messageBlockCopiesAndDispatches();
+    void linesSentDuringADialogWait();
     void needClient();
     void menuConsoleRunsAutoexecEveryOtherTime();
     void pingLimitAndResponse();
@@ -143,6 +144,25 @@ void TestServerLink::messageBlockCopiesAndDispatches() {
     QVERIFY(f.console.Contains("$getnick\r", 0));
     QVERIFY(!f.console.Contains("$endsmsgblock\r", 0));
     QVERIFY(!f.console.Contains("$smsg x\r", 0)); // the block has ended
+}
+
+// The server keeps sending while "$msgbox" waits for the user: the socket stops reading at its
+// bound, and once the box is closed every line still arrives, in order, after the reply.
+void TestServerLink::linesSentDuringADialogWait() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    constexpr int kLines = 40000; // 4 MB: more than the socket and the system buffer hold
+    const QByteArray line = "$getnick" + QByteArray(90, 'x') + "\r\n";
+    const QByteArray flood = line.repeated(kLines);
+    f.prompts.whileBoxOpen = [&] {
+        f.server.Send(flood);
+        QTest::qWait(300);
+    };
+    f.server.Send("$msgbox hold on\r\n");
+    QTRY_COMPARE(f.prompts.boxes.size(), 1);
+    QByteArray expected = "Ok\r";
+    expected += QByteArray(kLines, '\r');
+    QCOMPARE(f.server.Exchange(""), expected);
 }
 
 void TestServerLink::needClient() {
