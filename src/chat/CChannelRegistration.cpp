@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTreeWidget>
@@ -118,26 +119,36 @@ void CChannelRegistration::HandleState(const QByteArray& reply, uint32_t identif
         Fill();
         break;
     case RegistryReply::NotOp:
-        prompts.MessageBox(tr("You cannot view this since you are not an op in the channel!"), windowTitle());
-        reject();
+        CloseWithMessage(tr("You cannot view this since you are not an op in the channel!"));
         break;
     case RegistryReply::NonOp:
-        prompts.MessageBox(tr("You are not a channel op.  You cannot view/edit these settings."),
-                           windowTitle());
-        reject();
+        CloseWithMessage(tr("You are not a channel op.  You cannot view/edit these settings."));
         break;
-    case RegistryReply::Unregistered:
-        if (prompts.AskYesNo(tr("This Channel is Unregistered.\n\nWould you like to register the channel?"),
-                             windowTitle())) {
+    case RegistryReply::Unregistered: {
+        const QPointer<CChannelRegistration> guard(this);
+        const bool yes = prompts.AskYesNo(
+            tr("This Channel is Unregistered.\n\nWould you like to register the channel?"), windowTitle());
+        if (!guard)
+            break;
+        if (yes) {
             sender.SendLine("/register " + channel);
             RequestRegistry();
         } else {
             reject();
         }
         break;
+    }
     case RegistryReply::Unknown:
         break;
     }
+}
+
+// The channel window, and this dialog with it, may close while the message is shown.
+void CChannelRegistration::CloseWithMessage(const QString& text) {
+    const QPointer<CChannelRegistration> guard(this);
+    prompts.MessageBox(text, windowTitle());
+    if (guard)
+        reject();
 }
 
 void CChannelRegistration::Fill() {
@@ -175,12 +186,17 @@ void CChannelRegistration::EditUserMode() {
 
 void CChannelRegistration::Unregister() {
     // The registry is lost for good, so the box warns and Enter answers No.
-    QMessageBox box(QMessageBox::Warning, windowTitle(),
-                    tr("Are you sure you want to unregister the channel?\nAll userlist data will be lost and "
-                       "map data will be vulnerable to crashes\n"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes)
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                tr("Are you sure you want to unregister the channel?\nAll userlist data will "
+                                   "be lost and map data will be vulnerable to crashes\n"),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    const QPointer<QMessageBox> guard(box);
+    const bool yes = box->exec() == QMessageBox::Yes;
+    if (!guard) // the channel window closed meanwhile, and this dialog with it
+        return;
+    delete box;
+    if (!yes)
         return;
     sender.SendLine("/unregister " + channel);
     reject();

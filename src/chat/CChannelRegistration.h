@@ -36,6 +36,7 @@ public:
 
 private:
     void RequestRegistry();
+    void CloseWithMessage(const QString& text);
     void Fill();
 
     QByteArray channel;

@@ -37,9 +37,14 @@ struct FakeHost : ChildWindowHost, StateListenerRegistry, Prompts, MemberActionH
     void SetStatusText(const QString& text) override { status = text; }
     void AddStateListener(StateListener* l) override { listeners.append(l); }
     void RemoveStateListener(StateListener* l) override { listeners.removeAll(l); }
-    void MessageBox(const QString& text, const QString&) override { messages.append(text); }
-    bool AskYesNo(const QString& text, const QString&) override {
+    std::function<void()> whilePrompting;
+    void MessageBox(const QString& text, const QString&) override {
         messages.append(text);
+        if (whilePrompting)
+            whilePrompting();
+    }
+    bool AskYesNo(const QString& text, const QString& caption) override {
+        MessageBox(text, caption);
         return answerYes;
     }
     void OpenRemoteControl(const QByteArray&) override {}
@@ -107,16 +112,30 @@ private slots:
 
     void windowClosedWhileItsDialogRuns_data() {
         QTest::addColumn<int>("command");
-        QTest::newRow("properties") << 0;
-        QTest::newRow("registration") << 1;
-        QTest::newRow("font") << 2;
+        QTest::addColumn<QByteArray>("reply"); // the registry reply whose message box is open
+        QTest::newRow("properties") << 0 << QByteArray();
+        QTest::newRow("registration") << 1 << QByteArray();
+        QTest::newRow("font") << 2 << QByteArray();
+        QTest::newRow("registration notop") << 1 << QByteArray("notop");
+        QTest::newRow("registration unreg") << 1 << QByteArray("unreg");
     }
     void windowClosedWhileItsDialogRuns() {
         QFETCH(int, command);
+        QFETCH(QByteArray, reply);
         CChannelChild* channel = JoinedChannel();
         channel->SetPartOnClose(false);
-        // A kick closes the window while the dialog waits for the user.
-        QTimer::singleShot(0, this, [this] { manager->CloseChannelWindow("#chan"); });
+        // A kick closes the window while the dialog, or a message box over it, waits for the user.
+        auto kick = [this] { manager->CloseChannelWindow("#chan"); };
+        if (reply.isEmpty()) {
+            QTimer::singleShot(0, this, kick);
+        } else {
+            host.whilePrompting = kick;
+            QTimer::singleShot(0, this, [this, reply] {
+                StateListener* dialog = host.listeners.value(0);
+                QVERIFY(dialog);
+                dialog->HandleState(reply, dialog->StateIdentifier());
+            });
+        }
         void (CChannelChild::*const commands[])() = {
             &CChannelChild::ChannelProperties, &CChannelChild::ChannelRegistration, &CChannelChild::SetFont};
         (channel->*commands[command])();
