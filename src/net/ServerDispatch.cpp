@@ -192,7 +192,9 @@ void ServerLink::OnSerror(const QByteArray& text) {
 }
 
 void ServerLink::OnMsgBox(const QByteArray& text) {
-    services.prompts.MessageBox(DecodeWireText(text), QStringLiteral("Server Alert"));
+    // The argument ends with the line's carriage return, which a message box would show.
+    services.prompts.MessageBox(DecodeWireText(text).remove(QLatin1Char('\r')),
+                                QStringLiteral("Server Alert"));
     SendLine(Commands::kReplyOk);
 }
 

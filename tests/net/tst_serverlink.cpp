@@ -159,7 +159,7 @@ void TestServerLink::linesSentDuringADialogWait() {
         QTest::qWait(300);
     };
     f.server.Send("$msgbox hold on\r\n");
-    QTRY_COMPARE(f.prompts.boxes.size(), 1);
+    QTRY_COMPARE(f.prompts.boxes, QStringList{"Server Alert|hold on"});
     QByteArray expected = "Ok\r";
     expected += QByteArray(kLines, '\r');
     QCOMPARE(f.server.Exchange(""), expected);
