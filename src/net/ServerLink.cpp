@@ -74,6 +74,9 @@ void ServerLink::RemoveStateListener(StateListener* listener) {
 
 void ServerLink::ToggleConnection() {
     emit ConsoleWanted();
+    // The connect wait keeps menus working; a second connect meanwhile would orphan one socket.
+    if (connecting)
+        return;
     if (!connected) {
         services.channels.CloseAllChannelWindows();
         Console(Colour(3) + "Retrieving Connect Info...", 0);
@@ -154,8 +157,11 @@ int ServerLink::WaitForConnect(QTcpSocket& candidate, const QString& host, quint
     candidate.abort();
     candidate.connectToHost(host, port);
     timeout.start(kConnectTimeoutMs);
-    if (candidate.state() != QAbstractSocket::ConnectedState && error == 0)
+    if (candidate.state() != QAbstractSocket::ConnectedState && error == 0) {
+        connecting = true;
         loop.exec();
+        connecting = false;
+    }
     candidate.disconnect(&loop);
     if (error == 0 && candidate.state() != QAbstractSocket::ConnectedState)
         error = kTimedOut;

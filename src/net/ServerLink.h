@@ -174,6 +174,7 @@ private:
     bool debugEcho = false;
     bool messageBlock = false;
     bool confirmConnectDialog = false;
+    bool connecting = false; // the wait of OpenConnection is under way
     int menuConsoleCount = 0;
     QByteArray accountName;
     QByteArray password;

@@ -4,6 +4,7 @@
 #include "net/Commands.h"
 
 #include <QFile>
+#include <QTimer>
 
 class TestServerLink : public QObject {
     Q_OBJECT
@@ -28,6 +29,7 @@ private slots:
     void reenterPasswordFillsAccount();
     void cancelWhileConnectedDisconnects();
     void refusedConnectionAnsweredNo();
+    void connectCommandWhileConnecting();
     void lostConnection();
     void rememberedPasswordGoesToKeyring();
     void commandFormats();
@@ -319,6 +321,20 @@ void TestServerLink::refusedConnectionAnsweredNo() {
              QStringList{"Could not Connect! (Unhandled Error: 0x274d)  Retry Connection?"});
     QVERIFY(f.console.Contains("Failed to connect to " + field.toUtf8(), 2));
     QVERIFY(!f.link.SendLine("x"));
+}
+
+void TestServerLink::connectCommandWhileConnecting() {
+    LinkFixture f;
+    f.dialogs.connectAnswers.push_back([&](ConnectDialogFields& fields) {
+        fields.account = "acct";
+        fields.server = "localhost:" + QString::number(f.server.server.serverPort());
+        QTimer::singleShot(0, &f.link, &ServerLink::ToggleConnection); // runs during the connect wait
+        return true;
+    });
+    f.link.ToggleConnection();
+    QVERIFY(f.link.IsConnected());
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.server.Exchange("$login\r\n"), QByteArray("acct\r"));
 }
 
 void TestServerLink::lostConnection() {
