@@ -2,6 +2,7 @@
 #include "app/AboutDialog.h"
 #include "app/AgreementDialog.h"
 #include "app/QtPrompts.h"
+#include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
 #include "chat/ChatWindowManager.h"
 #include "game/PositionTimer.h"
@@ -134,7 +135,7 @@ void CKelvorApp::RemoveStateListener(StateListener* listener) {
 
 void CKelvorApp::SetMainWindowTitle(const QString& title) {
     if (mainFrame)
-        mainFrame->setWindowTitle(title);
+        mainFrame->setWindowTitle(EscapeWindowTitle(title));
 }
 
 bool CKelvorApp::DebugMode() const {

@@ -196,7 +196,7 @@ void CMainFrame::RenameChild(QWidget* child, const QString& tabName) {
 }
 
 void CMainFrame::SetChildTitle(QWidget* child, const QString& title) {
-    child->setWindowTitle(title);
+    child->setWindowTitle(EscapeWindowTitle(title));
 }
 
 void CMainFrame::MarkActivity(QWidget* child, int level) {

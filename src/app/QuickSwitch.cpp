@@ -20,6 +20,10 @@ QString EscapeMnemonic(QString text) {
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+QString EscapeWindowTitle(QString text) {
+    return text.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
 QuickSwitch::QuickSwitch(QWidget* parent) : QTabBar(parent) {
     setExpanding(false);
     setDocumentMode(true);

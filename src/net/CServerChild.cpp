@@ -1,6 +1,7 @@
 #include "net/CServerChild.h"
 #include "app/AppSettings.h"
 #include "app/CMainFrame.h"
+#include "app/QuickSwitch.h"
 #include "app/WireText.h"
 #include "chat/ColourMarks.h"
 #include "map/MapWindows.h"
@@ -118,7 +119,7 @@ bool CServerChild::ConsoleMessage(const QByteArray& text, int level) {
 }
 
 void CServerChild::UpdateTitle() {
-    setWindowTitle(ConsoleTitle(connection));
+    setWindowTitle(EscapeWindowTitle(ConsoleTitle(connection)));
 }
 
 void CServerChild::OnLineEntered(const QString& typed) {

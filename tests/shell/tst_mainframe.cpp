@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 // Records the order in which child windows are closed.
 class ClosingChild : public QWidget {
@@ -28,7 +29,16 @@ private slots:
     void activityMarks();
     void ampersandsInNamesAreNotMnemonics();
     void shutdownClosesMapsThenChannels();
+    void titlesFromTheWireShowAsTheyAre();
 };
+
+void MainFrameTest::titlesFromTheWireShowAsTheyAre() {
+    // Qt takes "[*]" in a title for its modified-marker and drops it.
+    QWidget window;
+    window.setWindowTitle(EscapeWindowTitle("#help [*] a [*][*] b"));
+    window.show();
+    QCOMPARE(window.windowHandle()->title(), QString("#help [*] a [*][*] b"));
+}
 
 void MainFrameTest::tabsFollowChildWindows() {
     CMainFrame frame;
@@ -81,6 +91,7 @@ void MainFrameTest::ampersandsInNamesAreNotMnemonics() {
     QCOMPARE(frame.Tabs()->tabText(0), QString("#r&&d"));
     frame.RenameChild(child, "a&b");
     QCOMPARE(frame.Tabs()->tabText(0), QString("a&&b"));
+
 }
 
 void MainFrameTest::shutdownClosesMapsThenChannels() {
