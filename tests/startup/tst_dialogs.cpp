@@ -1,6 +1,8 @@
+#include "app/AboutDialog.h"
 #include "app/AgreementDialog.h"
 #include "app/WebLink.h"
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@ private slots:
     void agreementNeedsIAgree_data();
     void agreementNeedsIAgree();
     void unopenableLinkSaysWhy();
+    void aboutBoxShowsVersionBuildAndMemory();
 };
 
 void DialogsTest::agreementNeedsIAgree_data() {
@@ -67,6 +70,22 @@ void DialogsTest::unopenableLinkSaysWhy() {
     QVERIFY(!opened);
     QVERIFY2(shown.startsWith(QStringLiteral("Unable to open hyperlink:\n\n")), qPrintable(shown));
     QVERIFY(shown.size() > 28);
+}
+
+void DialogsTest::aboutBoxShowsVersionBuildAndMemory() {
+    AboutDialog about;
+    QCOMPARE(about.windowTitle(), "About Vantor");
+    QStringList texts;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+    }
+    QVERIFY(TotalMemoryKb() > 0);
+    for (const QString& expected :
+         {QStringLiteral("Vantor Version 2.22a Nov 28 1998\nFor use with the Corvane 2.02b server"),
+          QStringLiteral("Compiled on: Nov 28 1998 20:39:18"),
+          QString::number(TotalMemoryKb()) + QStringLiteral(" KB")})
+        QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(DialogsTest)
