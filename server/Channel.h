@@ -11,6 +11,7 @@ struct Member {
     bool voice = false;
     bool war = false;
     QByteArray attributes; // "fg bg font" as last announced, empty until then
+    QByteArray position;   // the member's position line not yet sent in this pass
 };
 
 // A live channel: its modes, topic and members in the order they joined.
@@ -35,6 +36,7 @@ public:
     QByteArray topic;
     QByteArray topicSetter;
     QList<Member> members;
+    bool positionsPending = false; // some member has a position line waiting
     QSet<QByteArray> bans;
     QSet<QByteArray> invites;
     bool registered = false;

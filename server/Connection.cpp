@@ -31,6 +31,7 @@ QTimer* FlushTimer() {
 // Positions wait while this much is still unsent, so that newer ones can replace them.
 static constexpr qint64 kReplaceableHold = 64 * 1024;
 static constexpr qint64 kReadBufferSize = 64 * 1024;
+static constexpr qsizetype kKeptOutputCapacity = 64 * 1024;
 
 Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent)
     : QObject(parent), socket(socket), limits(limits), tokens(limits.lineBurst),
@@ -44,6 +45,7 @@ Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObje
     connect(&resumeTimer, &QTimer::timeout, this, &Connection::ReadInput);
     connect(socket, &QTcpSocket::readyRead, this, &Connection::ReadInput);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        backlogged = this->socket->bytesToWrite() >= kReplaceableHold;
         if (!replaceable.isEmpty())
             ScheduleFlush();
     });
@@ -111,18 +113,26 @@ void Connection::Send(const QByteArray& line) {
     if (closing)
         return;
     AppendReplaceable();
-    Append(line);
+    output.append(line);
+    output.append("\r\n");
+    ScheduleFlush();
+}
+
+void Connection::SendPositions(const QByteArray& block, const QList<KeyedLine>& lines) {
+    if (closing || lines.isEmpty())
+        return;
+    // A reader that keeps up gets the block that all readers share (an empty output takes it
+    // without a copy); only behind a backlog do positions wait where newer ones replace them.
+    if (replaceable.isEmpty() && !backlogged) {
+        output.append(block);
+        ScheduleFlush();
+        return;
+    }
+    for (const auto& [key, line] : lines)
+        SendReplaceable(key, line);
 }
 
 void Connection::SendReplaceable(quintptr key, const QByteArray& line) {
-    if (closing)
-        return;
-    // A reader that keeps up gets positions in order like any other line; only behind a
-    // backlog do they wait where a newer one can replace them.
-    if (replaceable.isEmpty() && !Backlogged()) {
-        Append(line);
-        return;
-    }
     const auto found = replaceableIndex.constFind(key);
     if (found != replaceableIndex.constEnd()) {
         replaceable[*found] = line;
@@ -131,16 +141,6 @@ void Connection::SendReplaceable(quintptr key, const QByteArray& line) {
         replaceable.append(line);
     }
     ScheduleFlush();
-}
-
-void Connection::Append(const QByteArray& line) {
-    output.append(line);
-    output.append("\r\n");
-    ScheduleFlush();
-}
-
-bool Connection::Backlogged() const {
-    return socket->bytesToWrite() >= kReplaceableHold;
 }
 
 void Connection::AppendReplaceable() {
@@ -176,7 +176,7 @@ void Connection::Flush() {
     }
     if (closedSignalled)
         return;
-    if (!Backlogged())
+    if (!backlogged)
         AppendReplaceable();
     if (socket->bytesToWrite() + output.size() > limits.maxPendingOutput) {
         Drop("client does not read its output");
@@ -191,9 +191,15 @@ void Connection::Flush() {
         sent = qMax<qsizetype>(0, ::send(socket->socketDescriptor(), output.constData(),
                                          size_t(output.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
     }
-    if (sent < output.size())
+    if (sent < output.size()) {
         socket->write(output.constData() + sent, output.size() - sent);
-    output.clear();
+        backlogged = socket->bytesToWrite() >= kReplaceableHold;
+    }
+    // Reusing the buffer spares an allocation per pass; a large one from a burst is let go.
+    if (output.capacity() > kKeptOutputCapacity)
+        output.clear();
+    else
+        output.resize(0);
 }
 
 void Connection::Close() {

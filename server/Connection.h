@@ -28,8 +28,11 @@ public:
 
     // Sends one line; the line end is added here.
     void Send(const QByteArray& line);
-    // Sends a line that supersedes any earlier unsent line with the same key.
-    void SendReplaceable(quintptr key, const QByteArray& line);
+    // A line and the key of what it reports: a newer line with the same key supersedes it.
+    using KeyedLine = std::pair<quintptr, QByteArray>;
+    // Sends position lines, given both as one block of ended lines and one by one with their
+    // keys, for readers so far behind that unsent positions are replaced.
+    void SendPositions(const QByteArray& block, const QList<KeyedLine>& lines);
     // Sends what is queued and closes; no more lines are received. Closed follows.
     void Close();
     bool IsOpen() const { return !closing; }
@@ -48,10 +51,8 @@ signals:
 
 private:
     void ReadInput();
-    void Append(const QByteArray& line);
+    void SendReplaceable(quintptr key, const QByteArray& line);
     void ScheduleFlush();
-    // True while the socket holds so much unsent output that positions wait to be replaced.
-    bool Backlogged() const;
     void AppendReplaceable();
     void Drop(const char* reason);
     void SignalClosed();
@@ -69,6 +70,7 @@ private:
     QTimer resumeTimer;
     bool flushQueued = false;
     QByteArray output;
+    bool backlogged = false; // the socket holds so much unsent output that positions wait
     QList<QByteArray> replaceable;
     QHash<quintptr, qsizetype> replaceableIndex;
 };

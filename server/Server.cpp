@@ -48,6 +48,9 @@ const Server::Command Server::kCommands[] = {
 Server::Server(const ServerConfig& config, Database& database, QObject* parent)
     : QObject(parent), config(config), accounts(database), registry(database), hasher(config.hashCost) {
     connect(&listener, &QTcpServer::newConnection, this, &Server::AcceptConnections);
+    positionTimer.setSingleShot(true);
+    positionTimer.setInterval(0);
+    connect(&positionTimer, &QTimer::timeout, this, &Server::SendPendingPositions);
 }
 
 Server::~Server() {
@@ -143,6 +146,12 @@ void Server::RunCommand(Session& session, const QByteArray& line) {
                 return;
             }
             qDebug("%s: %s", session.account.nick.constData(), command.word);
+            // Whatever earlier lines caused goes out before the effects of this one, so the
+            // client's own positions precede the answer to its next command.
+            if (command.handler != &Server::CmdPos) {
+                for (Channel* channel : std::as_const(session.channels))
+                    SendPositions(*channel);
+            }
             (this->*command.handler)(session, args);
             return;
         }

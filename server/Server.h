@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 class Channel;
 class Connection;
@@ -66,6 +67,8 @@ private:
     Channel* MemberChannel(Session& session, const QByteArray& name, Member** member);
     Channel* OperatorChannel(Session& session, const QByteArray& name);
     void Broadcast(Channel& channel, const QByteArray& line);
+    void SendPositions(Channel& channel);
+    void SendPendingPositions();
     void LeaveChannel(Session& session, Channel& channel, const QList<QByteArrayView>& event);
     void FillMember(Session& session, Channel& channel, bool includeSelf);
     QByteArray ModeSetter(const Channel& channel) const;
@@ -117,4 +120,6 @@ private:
     QHash<QByteArray, Session*> byNick;    // accepted sessions
     QHash<QByteArray, Session*> byAccount; // accepted sessions
     QHash<QByteArray, Channel*> channels;
+    QList<QByteArray> positionChannels; // channels with positions to send at the end of the pass
+    QTimer positionTimer;
 };

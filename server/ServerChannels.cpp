@@ -31,6 +31,9 @@ Channel* Server::OperatorChannel(Session& session, const QByteArray& name) {
 }
 
 void Server::Broadcast(Channel& channel, const QByteArray& line) {
+    // Positions sent before an event stay before it, so none names a member that has left or
+    // has changed its nick.
+    SendPositions(channel);
     for (const Member& member : std::as_const(channel.members))
         member.session->connection->Send(line);
 }
@@ -130,7 +133,7 @@ void Server::CmdJoin(Session& session, const QByteArray& args) {
     if (created)
         channels.insert(name, fresh.release());
     channel->invites.remove(session.account.nick);
-    Member member{&session, false, false, false, {}};
+    Member member{&session, false, false, false, {}, {}};
     // Without standing modes the first member of a channel runs it.
     const int modes = standing > 0 ? standing : (created && !channel->registered ? kRegOp : 0);
     member.op = modes & kRegOp;
@@ -248,14 +251,42 @@ void Server::CmdPos(Session& session, const QByteArray& args) {
     for (Channel* channel : std::as_const(session.channels)) {
         if (channel->Has('p'))
             continue;
-        const QByteArray line = ChannelEvent(
+        // Positions wait for the end of the pass: a newer one replaces an older one, and the
+        // channel's lines of the pass go out as one block shared by all members.
+        channel->Find(&session)->position = ChannelEvent(
             channel->name, {"pos", session.account.nick, QByteArray::number(*x), QByteArray::number(*y),
                             QByteArray::number(*z), QByteArray::number(session.account.shard)});
-        // One key per sender and channel: a newer position replaces an unsent older one.
-        const quintptr key = quintptr(&session) ^ (quintptr(channel) << 1);
-        for (const Member& member : std::as_const(channel->members))
-            member.session->connection->SendReplaceable(key, line);
+        if (!channel->positionsPending) {
+            channel->positionsPending = true;
+            positionChannels.append(channel->name);
+            positionTimer.start();
+        }
     }
+}
+
+void Server::SendPendingPositions() {
+    for (const QByteArray& name : std::exchange(positionChannels, {})) {
+        if (Channel* channel = channels.value(name))
+            SendPositions(*channel);
+    }
+}
+
+void Server::SendPositions(Channel& channel) {
+    if (!channel.positionsPending)
+        return;
+    channel.positionsPending = false;
+    QByteArray block;
+    QList<Connection::KeyedLine> lines;
+    for (Member& member : channel.members) {
+        if (member.position.isEmpty())
+            continue;
+        block += member.position + "\r\n";
+        // One key per sender and channel.
+        lines.append(
+            {quintptr(member.session) ^ (quintptr(&channel) << 1), std::exchange(member.position, {})});
+    }
+    for (const Member& member : std::as_const(channel.members))
+        member.session->connection->SendPositions(block, lines);
 }
 
 void Server::CmdInvite(Session& session, const QByteArray& args) {
