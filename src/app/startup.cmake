@@ -13,3 +13,5 @@ target_sources(vantor_ui PRIVATE
 # The splash picture is also looked for in the source tree, so a build run from anywhere finds it.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/SplashScreen.cpp TARGET_DIRECTORY vantor_ui PROPERTIES
     COMPILE_DEFINITIONS "VANTOR_SOURCE_RESOURCES=\"${PROJECT_SOURCE_DIR}/resources\"")
+# Installed beside the program's folder, where SplashScreen::SearchFolders looks for it.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/vantor.v24 DESTINATION share/vantor)
