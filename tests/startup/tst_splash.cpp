@@ -20,6 +20,7 @@ private slots:
     void noPictureMeansNoSplash_data();
     void noPictureMeansNoSplash();
     void emptySettingFindsThePictureBesideTheProgram();
+    void shippedPictureHoldsTheTexts();
 
 private:
     QString WriteJpeg(const QString& path, QSize size);
@@ -132,6 +133,16 @@ void SplashTest::emptySettingFindsThePictureBesideTheProgram() {
     // Started from a folder without the picture, the one beside the program is found all the same.
     QVERIFY(splash);
     QCOMPARE(splash->size(), QSize(64, 32));
+    splash->close();
+    QTRY_VERIFY(!splash);
+}
+
+void SplashTest::shippedPictureHoldsTheTexts() {
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QPointer<SplashScreen> splash = SplashScreen::ShowSplash(frame.get(), *profile);
+    QVERIFY(splash);
+    // The version and status texts start at x 442, y 90 and y 115.
+    QVERIFY(splash->width() > 442 + 100 && splash->height() > 115 + 20);
     splash->close();
     QTRY_VERIFY(!splash);
 }
