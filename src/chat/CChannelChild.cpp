@@ -9,6 +9,7 @@
 #include "chat/ChildWindowHost.h"
 #include "map/MapWindows.h"
 #include "net/LineSender.h"
+#include "net/Commands.h"
 #include <QAction>
 #include <QFontDialog>
 #include <QPointer>
@@ -62,7 +63,7 @@ CChannelChild::CChannelChild(const QByteArray& name, const ChatWindowServices& s
 CChannelChild::~CChannelChild() {
     services.channel.maps->CloseChannelMaps(state.Name());
     if (partOnClose)
-        services.channel.sender->SendLine("/part " + state.Name());
+        services.channel.sender->SendLine(Commands::Part(state.Name()));
 }
 
 namespace {

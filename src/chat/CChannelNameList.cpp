@@ -6,6 +6,7 @@
 #include "chat/MemberCommands.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
+#include "net/Commands.h"
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QMenu>
@@ -130,14 +131,14 @@ void CChannelNameList::DebugEcho(const char* what) {
             console.ConsoleMessage(list.Label(row), 0);
 }
 
-void CChannelNameList::SendEach(const QByteArray& command) {
+void CChannelNameList::SendEach(const std::function<QByteArray(const QByteArray& nick)>& command) {
     for (const QByteArray& nick : SelectedNicks())
-        channel.Services().sender->SendLine(command + nick);
+        channel.Services().sender->SendLine(command(nick));
 }
 
 void CChannelNameList::Whois() {
     DebugEcho("Attempted Whois: ");
-    SendEach("/whois ");
+    SendEach(Commands::Whois);
 }
 
 void CChannelNameList::Query() {
@@ -147,7 +148,7 @@ void CChannelNameList::Query() {
 }
 
 void CChannelNameList::AddToUserList() {
-    SendEach("/adduser " + channel.Name() + ' ');
+    SendEach([this](const QByteArray& nick) { return Commands::AddUser(channel.Name(), nick); });
 }
 
 void CChannelNameList::RemoteControl() {
@@ -156,7 +157,7 @@ void CChannelNameList::RemoteControl() {
 }
 
 void CChannelNameList::Version() {
-    SendEach("/version ");
+    SendEach(Commands::Version);
 }
 
 void CChannelNameList::Goto() {
@@ -202,12 +203,12 @@ void CChannelNameList::Kick(bool ban) {
 
 void CChannelNameList::Ping() {
     DebugEcho("Attempted Whois: ");
-    SendEach("/ping ");
+    SendEach(Commands::Ping);
 }
 
 void CChannelNameList::GetEmail() {
     DebugEcho("Attempted Whois: ");
-    SendEach("/getemail ");
+    SendEach(Commands::GetEmail);
 }
 
 void CChannelNameList::contextMenuEvent(QContextMenuEvent* event) {

@@ -48,7 +48,7 @@ private:
     void ShowStatus(const QModelIndex& index);
     // In Debug Mode, what a command acts on and the rows it leaves out go to the console.
     void DebugEcho(const char* what);
-    void SendEach(const QByteArray& format);
+    void SendEach(const std::function<QByteArray(const QByteArray& nick)>& command);
     void Kick(bool ban);
 
     ChannelState& channel;

@@ -2,6 +2,7 @@
 #include "app/Prompts.h"
 #include "chat/EditedText.h"
 #include "net/LineSender.h"
+#include "net/Commands.h"
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -97,7 +98,7 @@ CChannelRegistration::~CChannelRegistration() {
 }
 
 void CChannelRegistration::RequestRegistry() {
-    sender.SendLine("/clientstate " + QByteArray::number(requestNumber) + " registry " + channel);
+    sender.SendLine(Commands::ClientState(requestNumber, channel));
 }
 
 void CChannelRegistration::HandleState(const QByteArray& reply, uint32_t identifier) {
@@ -131,7 +132,7 @@ void CChannelRegistration::HandleState(const QByteArray& reply, uint32_t identif
         if (!guard)
             break;
         if (yes) {
-            sender.SendLine("/register " + channel);
+            sender.SendLine(Commands::Register(channel));
             RequestRegistry();
         } else {
             reject();
@@ -168,7 +169,7 @@ void CChannelRegistration::RemoveUser() {
         prompts.MessageBox(tr("To Remove final user, you must unregister the channel!"), windowTitle());
         return;
     }
-    sender.SendLine("/removeuser " + channel + ' ' + row->data(0, Qt::UserRole).toByteArray());
+    sender.SendLine(Commands::RemoveUser(channel, row->data(0, Qt::UserRole).toByteArray()));
     delete row;
 }
 
@@ -180,8 +181,7 @@ void CChannelRegistration::EditUserMode() {
     if (!modes)
         return;
     row->setText(1, QString::fromLatin1(modes->Text()));
-    sender.SendLine("/edituser " + channel + ' ' + row->data(0, Qt::UserRole).toByteArray() + ' ' +
-                    QByteArray::number(modes->Value()));
+    sender.SendLine(Commands::EditUser(channel, row->data(0, Qt::UserRole).toByteArray(), modes->Value()));
 }
 
 void CChannelRegistration::Unregister() {
@@ -198,7 +198,7 @@ void CChannelRegistration::Unregister() {
     delete box;
     if (!yes)
         return;
-    sender.SendLine("/unregister " + channel);
+    sender.SendLine(Commands::Unregister(channel));
     reject();
 }
 
@@ -206,8 +206,8 @@ void CChannelRegistration::accept() {
     const QByteArray newBot = EditedWireText(botName->text(), info.botName);
     const QByteArray newDescription = EditedWireText(description->text(), info.description);
     if (newBot != info.botName)
-        sender.SendLine("/botname " + channel + ' ' + newBot);
+        sender.SendLine(Commands::BotName(channel, newBot));
     if (newDescription != info.description)
-        sender.SendLine("/chandescription " + channel + ' ' + newDescription);
+        sender.SendLine(Commands::ChanDescription(channel, newDescription));
     QDialog::accept();
 }

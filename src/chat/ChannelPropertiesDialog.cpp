@@ -2,6 +2,7 @@
 #include "app/WireText.h"
 #include "chat/ChannelState.h"
 #include "chat/EditedText.h"
+#include "net/Commands.h"
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -45,7 +46,7 @@ QByteArrayList ChannelPropertiesDialog::ChangeLines() const {
     QByteArrayList lines;
     const QByteArray newTopic = EditedWireText(topic->text(), currentTopic);
     if (newTopic != currentTopic)
-        lines.append("/topic " + channelName + ' ' + newTopic);
+        lines.append(Commands::Topic(channelName, newTopic));
     ChannelModeSettings wanted{0, EditedWireText(key->text(), current.key), uint32_t(limit->value())};
     for (const auto& [bit, box] : flags)
         if (box->isChecked())

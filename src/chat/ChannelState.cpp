@@ -7,6 +7,7 @@
 #include "map/MapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
+#include "net/Commands.h"
 
 EventWords SplitEventWords(const QByteArray& text, int n, bool trimAll) {
     EventWords result;
@@ -73,7 +74,7 @@ void ChannelState::RequestMap() {
 }
 
 void ChannelState::RequestChannelRefresh() {
-    services.sender->SendLine("/refresh " + name);
+    services.sender->SendLine(Commands::Refresh(name));
 }
 
 void ChannelState::UpdateChannelCaption() {
@@ -158,11 +159,11 @@ bool ChannelState::OnMemberMarker(const QByteArray& nick, int x, int y, const QB
 
 void ChannelState::SendChannelText(const QByteArray& text) {
     if (text.startsWith("/me"))
-        services.sender->SendLine("/actmsg " + name + ' ' + text.mid(4));
+        services.sender->SendLine(Commands::ActMsg(name, text.mid(4)));
     else if (text.startsWith('/'))
         services.sender->SendLine(text);
     else
-        services.sender->SendLine("/msg " + name + ' ' + text);
+        services.sender->SendLine(Commands::Msg(name, text));
 }
 
 void ChannelState::Show(const QByteArray& line) {
@@ -325,8 +326,7 @@ void ChannelState::OnJoin(const QByteArray& event) {
             member->shadow = uint32_t(ParseDecimal(bg.toLatin1()));
         if (!font.isEmpty())
             member->fontName = font.toUtf8();
-        services.sender->SendLine("/attrib " + name + ' ' + QByteArray::number(member->foreground) + ' ' +
-                                  QByteArray::number(member->shadow) + ' ' + member->fontName);
+        services.sender->SendLine(Commands::Attrib(name, member->foreground, member->shadow, member->fontName));
     }
     list.AppendRow(member->nick);
     list.ScheduleSort();

@@ -3,6 +3,7 @@
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
+#include "net/Commands.h"
 
 void ChatInput::Enter(const QString& text) {
     std::optional<QByteArray> line = QByteArray();
@@ -18,7 +19,7 @@ void ChatInput::Enter(const QString& text) {
 }
 
 QByteArray ChannelMessageLines(const QByteArray& channel, const QByteArray& text) {
-    const QByteArray command = "/msg " + channel + ' ';
+    const QByteArray command = Commands::Msg(channel, QByteArray());
     QByteArray line = command + text;
     // A line feed followed by more than two characters starts another command. The command
     // before it must end with a carriage return, which a pasted line without one lacks.
@@ -41,7 +42,7 @@ std::optional<QByteArray> ChannelInput::BuildLine(const QString& text) {
     if (bytes.startsWith("/clear"))
         return std::nullopt;
     if (bytes.startsWith("/me"))
-        return "/actmsg " + channel + ' ' + bytes.mid(4);
+        return Commands::ActMsg(channel, bytes.mid(4));
     return bytes;
 }
 
@@ -51,14 +52,14 @@ std::optional<QByteArray> QueryInput::BuildLine(const QString& text) {
     if (!bytes.startsWith('/')) {
         show(*hideNickname ? "> " + bytes : '<' + ownNick + "> " + bytes);
         history.Add(text);
-        return "/msg " + partner + ' ' + bytes;
+        return Commands::Msg(partner, bytes);
     }
     // "/postn" lines are never kept for recall.
     if (!bytes.startsWith("/postn"))
         history.Add(text);
     if (bytes.startsWith("/me")) {
         show(Colour(8) + "ACT: " + Colour(1) + ownNick + ' ' + bytes.mid(4));
-        return "/actmsg " + partner + ' ' + bytes.mid(4);
+        return Commands::ActMsg(partner, bytes.mid(4));
     }
     return bytes;
 }

@@ -1,5 +1,6 @@
 #include "chat/MemberCommands.h"
 #include "chat/ChannelState.h"
+#include "net/Commands.h"
 
 QByteArrayList ModeBatchLines(const QByteArray& channel, char sign, char letter,
                               const QByteArrayList& nicks) {
@@ -9,22 +10,22 @@ QByteArrayList ModeBatchLines(const QByteArray& channel, char sign, char letter,
         modes += letter;
         arguments += ' ' + nick;
         if (modes.size() > 5) {
-            lines.append("/mode " + channel + ' ' + modes + arguments);
+            lines.append(Commands::Mode(channel, modes, arguments));
             modes = QByteArray(1, sign);
             arguments.clear();
         }
     }
     if (modes.size() > 1)
-        lines.append("/mode " + channel + ' ' + modes + arguments);
+        lines.append(Commands::Mode(channel, modes, arguments));
     return lines;
 }
 
 QByteArrayList BanLines(const QByteArray& channel, const QByteArray& nick) {
-    return {"/adduser " + channel + ' ' + nick, "/edituser " + channel + ' ' + nick + " 8"};
+    return {Commands::AddUser(channel, nick), Commands::EditUser(channel, nick, 8)};
 }
 
 QByteArray KickLine(const QByteArray& channel, const QByteArray& nick, const QByteArray& message) {
-    return "/kick " + channel + ' ' + nick + ' ' + message;
+    return Commands::Kick(channel, nick, message);
 }
 
 QByteArray MemberStatusText(const ChannelMember& member, const QByteArray& shardName, bool privateChannel) {
@@ -70,5 +71,5 @@ QByteArray ChannelModeChangeLine(const QByteArray& channel, const ChannelModeSet
     addArgument(ModeLimit, 'l', QByteArray::number(wanted.limit), wanted.limit != current.limit);
     if (modes.isEmpty())
         return {};
-    return "/mode " + channel + ' ' + (modes.startsWith('-') ? modes : '+' + modes) + arguments;
+    return Commands::Mode(channel, modes.startsWith('-') ? modes : '+' + modes, arguments);
 }

@@ -6,6 +6,7 @@
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
+#include "net/Commands.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -105,8 +106,8 @@ void GameLink::DetachAfterReadError(int error) {
     const QString advice = system.ReadErrorAdvice(error);
     if (!advice.isEmpty())
         SayOnce(adviceSaid, advice, 2);
-    sender.SendLine("/setserver 0");
-    sender.SendLine("/pos 0 0 0");
+    sender.SendLine(Commands::SetServer(0));
+    sender.SendLine(Commands::Pos(0, 0, 0));
     ownTitle.clear();
     writtenTitle.clear();
     ToggleGameAttach();
@@ -124,7 +125,7 @@ void GameLink::DetectShard(const QString& title) {
     for (int i = 1; std::strlen(ShardNames[i]) > 3; ++i) {
         if (title.contains(QLatin1String(ShardNames[i]))) {
             if (i != shardIndex)
-                sender.SendLine("/setserver " + QByteArray::number(i));
+                sender.SendLine(Commands::SetServer(i));
             return;
         }
     }
@@ -133,14 +134,11 @@ void GameLink::DetectShard(const QString& title) {
 void GameLink::ReportPosition(unsigned tick) {
     if (!attached || (!position.x && !position.y) || tick % 8)
         return;
-    const QByteArray x = QByteArray::number(position.x);
-    const QByteArray y = QByteArray::number(position.y);
-    const QByteArray z = QByteArray::number(position.z);
     if (connection.IsRegistered())
-        sender.SendLine("/pos " + x + ' ' + y + ' ' + z);
+        sender.SendLine(Commands::Pos(position.x, position.y, position.z));
     mainTitle.SetMainWindowTitle(settings.ShowSextantInTitleBar
                                      ? FormatSextant(position.x, position.y)
-                                     : QString::fromLatin1(x + ' ' + y + " (" + z + ')'));
+                                     : QStringLiteral("%1 %2 (%3)").arg(position.x).arg(position.y).arg(position.z));
 }
 
 void GameLink::TypeIntoGame(const QByteArray& text) {
