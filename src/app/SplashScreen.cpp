@@ -98,5 +98,5 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, text);
     };
     drawText(90, QString::fromLatin1(kProgramVersion));
-    drawText(115, QStringLiteral("Starting up, please wait..."));
+    drawText(115, QStringLiteral("Starting up..."));
 }
