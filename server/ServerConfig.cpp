@@ -29,6 +29,7 @@ constexpr Option kOptions[] = {
     {"burst", "n", "Commands accepted at once before the rate applies (default 100)."},
     {"max-line", "bytes", "Longest accepted line (default 2048)."},
     {"max-output", "bytes", "Unsent output after which a client is dropped (default 1048576)."},
+    {"login-timeout", "seconds", "Time a client has to log in (default 300)."},
     {"pwhash", "cost", "Password hash cost: interactive (default) or min (tests only)."},
     {"log-level", "level", "debug, info (default) or warning."},
 };
@@ -71,17 +72,29 @@ bool Apply(const char* name, const QString& value, ServerConfig* config) {
         QFile file(value);
         if (!file.open(QIODevice::ReadOnly))
             return Fail(QStringLiteral("cannot read ") + value);
-        for (QByteArray line : file.readAll().split('\n'))
+        QList<QByteArray> lines = file.readAll().split('\n');
+        // The line end of the last line does not start another, empty line.
+        if (lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        for (QByteArray& line : lines)
             config->motd.append(line.replace('\r', ""));
     } else if (key == "rate" || key == "burst") {
         quint32 number = 0;
         if (!ReadNumber(value, name, &number))
             return false;
+        // Without a burst of at least one line a rate-limited client could never be read.
+        if (key == "burst" && number == 0)
+            return Fail(QStringLiteral("burst must be at least 1"));
         (key == "rate" ? config->limits.linesPerSecond : config->limits.lineBurst) = number;
     } else if (key == "max-line") {
         return ReadNumber(value, name, &config->limits.maxLineLength);
     } else if (key == "max-output") {
         return ReadNumber(value, name, &config->limits.maxPendingOutput);
+    } else if (key == "login-timeout") {
+        if (!ReadNumber(value, name, &config->loginTimeoutSeconds))
+            return false;
+        if (config->loginTimeoutSeconds < 1 || config->loginTimeoutSeconds > 86400)
+            return Fail(QStringLiteral("login-timeout must be 1 to 86400 seconds"));
     } else if (key == "pwhash") {
         if (value != QLatin1String("interactive") && value != QLatin1String("min"))
             return Fail(QStringLiteral("bad pwhash: ") + value);

@@ -246,21 +246,29 @@ void Server::CmdSetPassword(Session& session, const QByteArray& args) {
         Error(session, "Usage: /setpassword old new");
         return;
     }
+    // Later lines wait for the answer, so that it arrives in the order of the commands.
     Connection* connection = session.connection;
+    connection->SetPaused(true);
     hasher.Verify(connection, session.account.passwordHash, old, [this, connection, fresh](bool ok) {
         Session* session = SessionOf(connection);
         if (!session)
             return;
         if (!ok) {
+            connection->SetPaused(false);
             Error(*session, "The old password is wrong");
             return;
         }
         hasher.Hash(connection, fresh, [this, connection](const QByteArray& hash) {
             Session* session = SessionOf(connection);
-            if (!session || hash.isEmpty())
+            if (!session)
                 return;
-            session->account.passwordHash = hash;
-            SaveAccount(*session, session->account.nick);
+            connection->SetPaused(false);
+            const QByteArray previous = std::exchange(session->account.passwordHash, hash);
+            if (hash.isEmpty() || !accounts.Update(session->account, session->account.nick)) {
+                session->account.passwordHash = previous;
+                Error(*session, "The password could not be changed");
+                return;
+            }
             Reply(*session, "$smsg", "Password changed.");
         });
     });

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
-#include <csignal>
 
 CorvaneTestServer::~CorvaneTestServer() {
     if (process.state() != QProcess::NotRunning) {
@@ -14,10 +13,9 @@ CorvaneTestServer::~CorvaneTestServer() {
 bool CorvaneTestServer::Start(const QStringList& options) {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setReadChannel(QProcess::StandardError);
-    process.start(
-        QStringLiteral(CORVANED_PATH),
-        QStringList{"--listen", "127.0.0.1", "--port", "0", "--database", DatabasePath(), "--pwhash", "min"} +
-            options);
+    process.start(Program(), QStringList{"--listen", "127.0.0.1", "--port", "0", "--database", DatabasePath(),
+                                         "--pwhash", "min"} +
+                                 options);
     const QRegularExpression listening(QStringLiteral("listening on \\S+ port (\\d+)"));
     QByteArray log;
     QDeadlineTimer deadline(10000);
@@ -33,8 +31,12 @@ bool CorvaneTestServer::Start(const QStringList& options) {
     return false;
 }
 
-bool CorvaneTestServer::Stop() {
-    ::kill(pid_t(process.processId()), SIGTERM);
+QString CorvaneTestServer::Program() {
+    return QStringLiteral(CORVANED_PATH);
+}
+
+bool CorvaneTestServer::Stop(int signal) {
+    ::kill(pid_t(process.processId()), signal);
     return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
@@ -112,14 +114,23 @@ bool RawCorvaneClient::FinishLogin() {
     return Answer("$menuconsole", "1");
 }
 
-bool RawCorvaneClient::CreateAccount(const QByteArray& account, const QByteArray& nick,
-                                     const QByteArray& password) {
+bool RawCorvaneClient::AnswerNewAccount(const QByteArray& account, const QByteArray& nick,
+                                        const QByteArray& password) {
     return Answer("$login", account) && Answer("$confirmnew", "Y") && Answer("$getnick", nick) &&
            Answer("$getdescription", nick + "-desc") && Answer("$getemail", nick + "@example.org") &&
            Answer("$getserver", "1") && Answer("$enternewpassword", password) &&
-           Answer("$confirmpword", password) && FinishLogin();
+           Answer("$confirmpword", password);
+}
+
+bool RawCorvaneClient::CreateAccount(const QByteArray& account, const QByteArray& nick,
+                                     const QByteArray& password) {
+    return AnswerNewAccount(account, nick, password) && FinishLogin();
+}
+
+bool RawCorvaneClient::AnswerLogin(const QByteArray& account, const QByteArray& password) {
+    return Answer("$login", account) && Answer("$enterpassword", password);
 }
 
 bool RawCorvaneClient::Login(const QByteArray& account, const QByteArray& password) {
-    return Answer("$login", account) && Answer("$enterpassword", password) && FinishLogin();
+    return AnswerLogin(account, password) && FinishLogin();
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <csignal>
 #include <optional>
 
 // A corvaned process on 127.0.0.1 with an ephemeral port and a database in a temporary
@@ -16,10 +17,14 @@ public:
 
     // Starts the server with extra options; true once it listens.
     bool Start(const QStringList& options = {});
-    // Stops it with SIGTERM; true when it exited cleanly with status 0.
-    bool Stop();
+    // Stops it with the signal; true when it exited cleanly with status 0.
+    bool Stop(int signal = SIGTERM);
+    // The corvaned program, for tests that run it by themselves.
+    static QString Program();
     quint16 Port() const { return port; }
     QString DatabasePath() const { return folder.filePath(QStringLiteral("corvaned.db")); }
+    // A file in the server's temporary folder, for configuration and message files.
+    QString FilePath(const QString& name) const { return folder.filePath(name); }
 
 private:
     QTemporaryDir folder;
@@ -43,8 +48,13 @@ public:
 
     // The whole new-account exchange, then the menu; true once in chat.
     bool CreateAccount(const QByteArray& account, const QByteArray& nick, const QByteArray& password);
+    // The new-account exchange up to the last answer; what the server sends on acceptance is
+    // left unread.
+    bool AnswerNewAccount(const QByteArray& account, const QByteArray& nick, const QByteArray& password);
     // A login with an existing account; true once in chat.
     bool Login(const QByteArray& account, const QByteArray& password);
+    // The login answers alone; what the server sends on acceptance is left unread.
+    bool AnswerLogin(const QByteArray& account, const QByteArray& password);
 
     QTcpSocket socket;
 

@@ -323,6 +323,180 @@ private slots:
                  (QList<QByteArray>{"$serror Line too long, ignored", "#mess t Messy after "}));
     }
 
+    void accountCommands() {
+        Client ann = NewClient("Ann");
+        Client cal = NewClient("Cal");
+        ann->Send("/join #pub");
+        ann->Send("/join #hidden");
+        ann->Send("/mode #hidden +s");
+        ann->Send("/setemail ann@new.org");
+        ann->Send("/setserver 7");
+        ann->Send("/setpassword wrong fresh");
+        QCOMPARE(ann->Sync().last(), QByteArray("$serror The old password is wrong"));
+        ann->Send("/setpassword pw-Ann fresh");
+        QVERIFY(ann->WaitFor("$smsg Password changed."));
+
+        // A secret channel is left out for those who are not in it.
+        cal->Send("/whois Ann");
+        cal->Send("/getemail Ann");
+        QCOMPARE(cal->Sync(), (QList<QByteArray>{"$smsg Ann is Ann-desc (shard 7) on #pub",
+                                                 "$smsg Ann's e-mail address is ann@new.org"}));
+        QVERIFY(ann->WaitFor("$smsg Cal asked for your e-mail address"));
+
+        // The changes are stored: a new login reports them and takes the new password.
+        ann.reset();
+        RawCorvaneClient again;
+        QVERIFY(again.Connect(server.Port()) && again.AnswerLogin("Ann-account", "fresh"));
+        QCOMPARE(again.Sync(),
+                 (QList<QByteArray>{"$setnick Ann", "$setemail ann@new.org", "$setdescription Ann-desc",
+                                    "$setserver 7", "$whereoffset 0", "$t2aoffset 6983668", "$oktoaccept",
+                                    "$menuconsole"}));
+    }
+
+    void operatorRules() {
+        Client olga = NewClient("Olga");
+        Client mel = NewClient("Mel");
+        Client ned = NewClient("Ned");
+        olga->Send("/join #ops");
+        olga->Sync();
+        mel->Send("/join #ops");
+        mel->Sync();
+        mel->Send("/part #ops");
+        QCOMPARE(mel->Sync(), QList<QByteArray>{"$part #ops"});
+        QVERIFY(olga->WaitFor("#ops part Mel "));
+        mel->Send("/join #ops");
+        mel->Sync();
+        olga->Sync();
+
+        // Operators see exactly the modes that were applied; -k and -l take no argument.
+        olga->Send("/mode #ops +kl secret 5");
+        olga->Send("/mode #ops -kl+tnm");
+        olga->Send("/mode #ops +x");
+        QCOMPARE(olga->Sync(), (QList<QByteArray>{"#ops mode Olga +kl secret 5 ", "#ops mode Olga -kl+tnm ",
+                                                  "$serror Unknown mode x"}));
+        mel->Sync();
+        const QList<QPair<QByteArray, QByteArray>> refused = {
+            {"/topic #ops hello", "$serror Only operators set the topic of #ops"},
+            {"/msg #ops hello", "$serror #ops is moderated"},
+            {"/notice #ops hello", "$serror You are not an operator of #ops"},
+            {"/invite Ned #ops", "$serror You are not an operator of #ops"},
+            {"/register #ops", "$serror You are not an operator of #ops"},
+            {"/mode #ops -m", "$serror You are not an operator of #ops"},
+        };
+        for (const auto& [command, reply] : refused) {
+            mel->Send(command);
+            QCOMPARE(mel->Sync(), QList<QByteArray>{reply});
+        }
+        ned->Send("/msg #ops hello");
+        QCOMPARE(ned->Sync(), QList<QByteArray>{"$serror #ops takes no messages from outside"});
+
+        // Voice lets a member talk under +m; without +n outsiders talk as "o"; notices as "n".
+        olga->Send("/mode #ops -n+v Mel");
+        olga->Sync();
+        mel->Send("/msg #ops voiced");
+        mel->Sync();
+        ned->Send("/msg #ops from outside");
+        ned->Sync();
+        olga->Send("/notice #ops listen");
+        const QList<QByteArray> seen = olga->Sync();
+        QCOMPARE(
+            seen.mid(seen.size() - 3),
+            (QList<QByteArray>{"#ops t Mel voiced ", "#ops o Ned from outside ", "#ops n Olga listen "}));
+    }
+
+    void configFileMessageBlockVersionAndKill() {
+        CorvaneTestServer configured;
+        QFile motd(configured.FilePath("motd.txt"));
+        QVERIFY(motd.open(QIODevice::WriteOnly));
+        motd.write("Welcome to the hunt\r\n$endsmsgblock is not the end\n#lobby is not an event\n");
+        motd.close();
+        QFile ini(configured.FilePath("corvaned.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[server]\nname=Tracker\nwhere-offset=4660\nt2a-offset=0\nmin-client=2.30\n"
+                  "admins=boss\nlogin-timeout=2\nmotd=" +
+                  motd.fileName().toUtf8() + "\n");
+        ini.close();
+        QVERIFY(configured.Start({"--config", ini.fileName()}));
+        // A client that never logs in is sent away once the login time is up (checked below).
+        RawCorvaneClient idle;
+        QVERIFY(idle.Connect(configured.Port()));
+
+        RawCorvaneClient boss;
+        QVERIFY(boss.Connect(configured.Port()));
+        QCOMPARE(boss.WaitFor("$"), QByteArray("$servername Tracker"));
+        QVERIFY(boss.AnswerNewAccount("boss", "Boss", "pw"));
+        QCOMPARE(boss.Sync(),
+                 (QList<QByteArray>{"$setnick Boss", "$setemail Boss@example.org",
+                                    "$setdescription Boss-desc", "$setserver 1", "$whereoffset 4660",
+                                    "$t2aoffset 0", "$startsmsgblock", "Welcome to the hunt",
+                                    " $endsmsgblock is not the end", " #lobby is not an event",
+                                    "$endsmsgblock", "$version Tracker", "$menuconsole"}));
+        boss.Send("1");
+        boss.Send("/note Tracker [VERSION] Vantor v2.30");
+        boss.Send("/join #room");
+        QVERIFY(boss.WaitFor("#room openmap"));
+
+        // The version answer is not relayed; an older client is told and disconnected.
+        RawCorvaneClient old;
+        QVERIFY(old.Connect(configured.Port()) && old.AnswerNewAccount("old", "Old", "pw"));
+        QVERIFY(old.WaitFor("$version Tracker"));
+        old.Send("/note Tracker [VERSION] Vantor v2.22a");
+        QCOMPARE(old.WaitFor("$needclient"), QByteArray("$needclient 2.30"));
+        QVERIFY(old.WaitForClose());
+
+        // Only administrators may remove a user, who gets "$logout"; the channel sees a quit.
+        RawCorvaneClient victim;
+        QVERIFY(victim.Connect(configured.Port()) && victim.CreateAccount("victim", "Victim", "pw"));
+        victim.Send("/join #room");
+        victim.Send("/kill Boss");
+        QCOMPARE(victim.WaitFor("$serror"), QByteArray("$serror Only administrators may do that"));
+        boss.Send("/kill Victim spamming");
+        QVERIFY(victim.WaitFor("$logout"));
+        QVERIFY(victim.WaitForClose());
+        QVERIFY(boss.WaitFor("#room quit Victim Removed by Boss (spamming) "));
+
+        // A second login of an account ends the first one the same way.
+        RawCorvaneClient twin;
+        QVERIFY(twin.Connect(configured.Port()) && twin.Login("boss", "pw"));
+        QVERIFY(boss.WaitFor("$smsg This account has logged in from elsewhere."));
+        QVERIFY(boss.WaitFor("$logout"));
+        QVERIFY(boss.WaitForClose());
+
+        QCOMPARE(idle.WaitFor("$serror"), QByteArray("$serror Login timed out"));
+        QVERIFY(idle.WaitForClose());
+
+        // SIGINT says goodbye to every client and ends the server cleanly.
+        twin.Sync();
+        QVERIFY(configured.Stop(SIGINT));
+        QVERIFY(twin.WaitFor("$smsg The server is shutting down."));
+        QVERIFY(twin.WaitForClose());
+    }
+
+    void commandLine() {
+        QTemporaryDir folder;
+        const QList<QPair<QStringList, int>> runs = {
+            {{"--help"}, 0},
+            {{"--bogus"}, 2},
+            {{"--port", "70000"}, 2},
+            {{"--burst", "0"}, 2},
+            {{"--login-timeout", "0"}, 2},
+            {{"--pwhash", "none"}, 2},
+            {{"--config", folder.filePath("missing.ini")}, 2},
+        };
+        for (const auto& [arguments, status] : runs) {
+            QProcess corvaned;
+            corvaned.start(CorvaneTestServer::Program(), arguments);
+            QVERIFY(corvaned.waitForFinished(5000));
+            QCOMPARE(corvaned.exitCode(), status);
+            if (status == 0) {
+                const QByteArray help = corvaned.readAllStandardOutput();
+                QVERIFY(help.contains("--login-timeout") && help.contains("--min-client"));
+            } else {
+                QVERIFY(!corvaned.readAllStandardError().isEmpty());
+            }
+        }
+    }
+
     void persistenceAcrossRestart() {
         Client keeper = NewClient("Keeper");
         keeper->Send("/join #lasting");
@@ -334,11 +508,7 @@ private slots:
         QVERIFY(server.Start());
 
         RawCorvaneClient back;
-        QVERIFY(back.Connect(server.Port()));
-        QVERIFY(back.WaitFor("$login"));
-        back.Send("Keeper-account");
-        QVERIFY(back.WaitFor("$enterpassword"));
-        back.Send("pw-Keeper");
+        QVERIFY(back.Connect(server.Port()) && back.AnswerLogin("Keeper-account", "pw-Keeper"));
         QCOMPARE(back.WaitFor("$setdescription"), QByteArray("$setdescription Keeper of keys"));
         QVERIFY(back.WaitFor("$menuconsole"));
         back.Send("1");
