@@ -116,6 +116,10 @@ Session* Server::SessionOf(Connection* connection) const {
 void Server::HandleLine(Session& session, const QByteArray& line) {
     switch (session.stage) {
     case Session::Stage::Menu:
+        // An empty line (the second carriage return of a pong, a blank autoexec line) is no
+        // answer; refusing it would send another "$menuconsole" and upset the client's count.
+        if (line.trimmed().isEmpty())
+            return;
         if (line == "1") {
             session.stage = Session::Stage::Chat;
         } else if (line.startsWith('/')) {

@@ -49,7 +49,12 @@ private slots:
              {"$setnick Zoe", "$setemail zoe@x.org", "$setdescription Zoe Smith", "$setserver 4",
               "$whereoffset 0", "$t2aoffset 6983668", "$oktoaccept", "$menuconsole"})
             QCOMPARE(fresh.WaitFor("$"), expected);
+        fresh.Send(""); // a blank line is no answer to the menu, and no error either
         fresh.Send("1");
+        fresh.Send("/nosuchcommand");
+        const std::optional<QByteArray> firstError = fresh.WaitFor("$serror");
+        QVERIFY(firstError);
+        QVERIFY2(!firstError->contains("menu"), firstError->constData());
         fresh.Send("/quit bye");
         QVERIFY(fresh.WaitForClose());
 
