@@ -1,6 +1,6 @@
 # vantor_add_test(NAME SOURCES <files...> [LIBS <targets...>] [OFFSCREEN] [X11] [LABELS <labels...>])
 # A QtTest program run by CTest. OFFSCREEN runs it on Qt's offscreen platform;
-# X11 marks it as needing an X display (the test script provides Xvfb).
+# X11 labels it as a test of the real X11 backend (it starts its own Xvfb).
 function(vantor_add_test name)
   cmake_parse_arguments(T "OFFSCREEN;X11" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

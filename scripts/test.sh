@@ -1,18 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build under CTest (X11 tests on Xvfb),
-# then the parser and reader tests again in a sanitizer build.
+# Sets up, builds and runs every test: the normal build under CTest (widget tests on Qt's
+# offscreen platform; the X11 tests start their own Xvfb), then the parser and reader tests
+# again in a sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-display=:97
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 ctest --test-dir build --output-on-failure --timeout 300 -j2
 
