@@ -573,6 +573,44 @@ private slots:
         talker.Send("/msg #loud still here");
         QVERIFY(talker.WaitFor("#loud t Talker still here "));
     }
+
+    // A reader that falls behind gets only the newest of the positions it has not received
+    // yet, in order, and every chat line after them.
+    void laggingReaderGetsNewestPositions() {
+        CorvaneTestServer relaxed;
+        QVERIFY(relaxed.Start({"--rate", "0"}));
+        RawCorvaneClient mover;
+        RawCorvaneClient lagger;
+        QVERIFY(mover.Connect(relaxed.Port()) && mover.CreateAccount("m", "Mover", "pw"));
+        lagger.socket.setReadBufferSize(4096);
+        QVERIFY(lagger.Connect(relaxed.Port()) && lagger.CreateAccount("l", "Lagger", "pw"));
+        lagger.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        lagger.Send("/join #pos");
+        QVERIFY(lagger.WaitFor("#pos openmap"));
+        mover.Send("/join #pos");
+        mover.Sync();
+        constexpr int kMoves = 20000;
+        QByteArray moves;
+        for (int x = 1; x <= kMoves; ++x)
+            moves += "/pos " + QByteArray::number(x) + " 100 0\r";
+        mover.SendRaw(moves);
+        mover.Send("/msg #pos done");
+        QVERIFY(mover.WaitFor("#pos t Mover done "));
+
+        QList<int> seen;
+        for (;;) {
+            const std::optional<QByteArray> line = lagger.WaitFor("#pos ");
+            QVERIFY(line);
+            if (line->startsWith("#pos t Mover done"))
+                break;
+            if (line->startsWith("#pos pos Mover "))
+                seen.append(line->split(' ').value(3).toInt());
+        }
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.size() < kMoves, qPrintable(QString::number(seen.size())));
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(seen.last(), kMoves);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCorvaned)
