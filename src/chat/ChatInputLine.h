@@ -1,24 +1,17 @@
 #pragma once
-#include <QLineEdit>
+#include "chat/HistoryLineEdit.h"
 
 class ChatInput;
 
-// A chat window's input line: Enter hands the text to its ChatInput, Up recalls the history,
-// Down empties the line. Pasted text keeps its line breaks, so a pasted block becomes one
-// message per line.
-class ChatInputLine : public QLineEdit {
+// A chat window's input line: Enter hands the text to its ChatInput. Pasted text keeps its
+// line breaks, so a pasted block becomes one message per line.
+class ChatInputLine : public HistoryLineEdit {
     Q_OBJECT
 public:
     ChatInputLine(ChatInput& input, QWidget* parent = nullptr);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void PasteKeepingLines();
-
-    ChatInput& input;
+    void PasteClipboard() override;
 };
 
 class CChannelMessage final : public ChatInputLine {

@@ -9,48 +9,10 @@
 #include "net/LineSender.h"
 #include <QCloseEvent>
 #include <QFontDialog>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-CHistoryLineEdit::CHistoryLineEdit(QWidget* parent) : QLineEdit(parent) {
-    setFont(QFont(QStringLiteral("Arial")));
-}
-
-void CHistoryLineEdit::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const QString text = this->text();
-        clear();
-        emit LineEntered(text);
-        return;
-    }
-    case Qt::Key_Up: {
-        QString entry;
-        if (history.Up(entry))
-            setText(entry);
-        return;
-    }
-    case Qt::Key_Down:
-        clear();
-        return;
-    default:
-        QLineEdit::keyPressEvent(event);
-    }
-}
-
-void CHistoryLineEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* cut = menu.addAction(tr("Cu&t"), this, &QLineEdit::cut);
-    QAction* copy = menu.addAction(tr("&Copy"), this, &QLineEdit::copy);
-    menu.addAction(tr("&Paste"), this, &QLineEdit::paste);
-    cut->setEnabled(hasSelectedText());
-    copy->setEnabled(hasSelectedText());
-    menu.exec(event->globalPos());
-}
 
 CKelvorView::CKelvorView(AppSettings& settings, Clock& clock, QWidget* parent)
     : ChatTextView(ChatTextView::Mode::Console, settings, clock, parent) {}
@@ -131,11 +93,11 @@ void CServerChild::OnLineEntered(const QString& typed) {
     } else {
         ConsoleMessage("You Are not Connected and registered yet!", 2);
     }
-    CHistoryLineEdit& input = *inputView;
+    InputHistory& history = inputView->History();
     if (typed.size() > 1)
-        input.History().Add(typed);
-    input.History().ResetBrowsing();
-    input.History().Trim();
+        history.Add(typed);
+    history.ResetBrowsing();
+    history.Trim();
 }
 
 void CServerChild::ShowTextMenu(const QPoint& globalPos) {

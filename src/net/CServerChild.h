@@ -1,8 +1,8 @@
 #pragma once
 #include "chat/ChatTextView.h"
+#include "chat/HistoryLineEdit.h"
 #include "chat/InputHistory.h"
 #include "net/ConsoleSink.h"
-#include <QLineEdit>
 #include <QWidget>
 
 struct AppSettings;
@@ -13,30 +13,14 @@ class LineSender;
 class MapWindows;
 class QToolBar;
 
-// A one-line input with the history of sent lines (Up walks it, Down empties the line)
-// and a context menu of Cut, Copy and Paste.
-class CHistoryLineEdit : public QLineEdit {
+// The console's input line, with the history of the lines typed into it.
+class CServerInputView : public HistoryLineEdit {
     Q_OBJECT
 public:
-    explicit CHistoryLineEdit(QWidget* parent = nullptr);
-    InputHistory& History() { return history; }
-
-signals:
-    void LineEntered(const QString& text);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    explicit CServerInputView(QWidget* parent = nullptr) : HistoryLineEdit(lines, parent) {}
 
 private:
-    InputHistory history;
-};
-
-// The console's input line.
-class CServerInputView : public CHistoryLineEdit {
-    Q_OBJECT
-public:
-    using CHistoryLineEdit::CHistoryLineEdit;
+    InputHistory lines; // the base keeps a reference; no key can arrive before it exists
 };
 
 // The console's text pane: the console variant of the chat text view. The status text on
