@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <limits>
 
 namespace {
 
@@ -166,16 +165,6 @@ bool ProfileStore::Save(const QStringList& newLines) {
 }
 
 int AtoI(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    qint64 magnitude = 0;
-    const qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        magnitude = std::min(limit, magnitude * 10 + (text[i].unicode() - u'0'));
-    const qint64 result = negative ? -magnitude : magnitude;
-    return int(std::clamp<qint64>(result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    // Characters beyond Latin-1 are never white space, signs or digits, so '?' stands in for them.
+    return ParseInt(text.toLatin1());
 }

@@ -5,3 +5,9 @@
 // Text from the wire, a file or another process turned into a QString for display:
 // UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252. NUL bytes are dropped.
 QString DecodeWireText(const QByteArray& bytes);
+
+// atoi on untrusted text: leading white space, an optional sign, then digits; no digits gives 0.
+// Absurdly long digit runs saturate instead of overflowing.
+long long ParseDecimal(QByteArrayView text);
+// The same, clamped to the range of int, as atoi gives it.
+int ParseInt(QByteArrayView text);

@@ -25,16 +25,3 @@ QByteArray StripMemberLabel(const QByteArray& label) {
     return StrippedLabelView(label).toByteArray();
 }
 
-long long ParseDecimal(const QByteArray& text) {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    // Saturate rather than overflow on absurdly long digit runs.
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value > 1'000'000'000'000LL ? value : value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}

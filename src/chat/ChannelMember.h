@@ -41,5 +41,3 @@ QByteArray StripMemberLabel(const QByteArray& label);
 // The same without a copy; the view points into label.
 QByteArrayView StrippedLabelView(QByteArrayView label);
 
-// atoi on bytes: leading blanks, an optional sign, digits; anything else gives 0.
-long long ParseDecimal(const QByteArray& text);

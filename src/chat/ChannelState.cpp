@@ -1,6 +1,7 @@
 #include "chat/ChannelState.h"
 #include "app/AppSettings.h"
 #include "app/ProfileStore.h"
+#include "app/WireText.h"
 #include "chat/ChatServices.h"
 #include "chat/ColourMarks.h"
 #include "chat/QueryWindows.h"

@@ -45,11 +45,6 @@ QByteArray CutArgument(const QByteArray& line, qsizetype position, Cut cut) {
     return {};
 }
 
-// atoi: leading blanks, an optional sign, then digits; 0 when there are none.
-int LeadingNumber(const QByteArray& text) {
-    return AtoI(QString::fromLatin1(text));
-}
-
 // The text up to its first blank, and what follows that blank.
 std::pair<QByteArray, QByteArray> SplitAtBlank(const QByteArray& text) {
     const qsizetype blank = text.indexOf(' ');
@@ -336,15 +331,15 @@ void ServerLink::OnState(const QByteArray& rest) {
 }
 
 void ServerLink::OnWhereOffset(const QByteArray& number) {
-    services.settings.TrackerSet = LeadingNumber(number);
+    services.settings.TrackerSet = ParseInt(number);
 }
 
 void ServerLink::OnT2aOffset(const QByteArray& number) {
-    services.settings.GoldTrackerSet = LeadingNumber(number);
+    services.settings.GoldTrackerSet = ParseInt(number);
 }
 
 void ServerLink::OnSetServer(const QByteArray& number) {
-    shardNumber = LeadingNumber(number);
+    shardNumber = ParseInt(number);
     emit ShardConfirmed(shardNumber);
 }
 
