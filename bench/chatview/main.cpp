@@ -1,7 +1,7 @@
 // Appends a burst of coloured lines to a channel view, as when joining a busy channel, and
 // prints the rate and the memory held as the scrollback fills and then stays full.
-#include "app/AppSettings.h"
-#include "app/Clock.h"
+#include "common/AppSettings.h"
+#include "common/Clock.h"
 #include "chat/ChatTextView.h"
 #include "chat/ColourMarks.h"
 #include <QApplication>

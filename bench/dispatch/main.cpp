@@ -1,13 +1,13 @@
 // Feeds a million server lines of mixed kinds through the line framing and the dispatcher
 // (console output into a counting sink) and prints lines per second.
-#include "app/AppSettings.h"
-#include "app/Clock.h"
-#include "app/ProfileStore.h"
-#include "app/Prompts.h"
+#include "common/AppSettings.h"
+#include "common/Clock.h"
+#include "common/ProfileStore.h"
+#include "common/Prompts.h"
 #include "net/ConsoleSink.h"
 #include "net/LinkStandIns.h"
 #include "net/NetPrompts.h"
-#include "net/PasswordKeyring.h"
+#include "common/PasswordKeyring.h"
 #include "net/ServerLink.h"
 
 #include <QCoreApplication>

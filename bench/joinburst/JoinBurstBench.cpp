@@ -1,8 +1,8 @@
 // Applies the burst of silent joins and modes that a big channel sends on joining, with the
 // user list shown, and prints how long it took until the list was shown sorted.
 #include "../../tests/chat/ChatFakes.h"
-#include "app/AppSettings.h"
-#include "app/ProfileStore.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
 #include "chat/ChannelState.h"
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "app/AboutDialog.h"
-#include "app/AppSettings.h"
 #include "app/WebLink.h"
+#include "common/AppSettings.h"
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,7 +45,6 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(memory);
     layout->addWidget(PlainLabel(QStringLiteral("Written by the Vantor developers.\n"
                                                 "Thanks to every player who tested it and reported bugs.")));
-    layout->addWidget(
-        new WebLink(QStringLiteral("Vantor on the web"), QUrl(QString::fromLatin1(kWebPage))));
+    layout->addWidget(new WebLink(QStringLiteral("Vantor on the web"), QUrl(QString::fromLatin1(kWebPage))));
     layout->addWidget(buttons);
 }

@@ -1,5 +1,5 @@
 #include "app/AgreementDialog.h"
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLinearGradient>

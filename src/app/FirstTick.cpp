@@ -1,5 +1,5 @@
 #include "app/FirstTick.h"
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "game/SecondAgeQuestion.h"
 
 bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell) {
@@ -9,7 +9,7 @@ bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell
     if (settings.VersionInUse != version) {
         // Declining leaves VersionInUse as it was, so the terms are asked for again next time.
         if (!shell.AcceptAgreement()) {
-            shell.CloseMainFrame();
+            shell.CloseMainWindow();
             return false;
         }
         settings.VersionInUse = version;

@@ -15,7 +15,7 @@ public:
     // Connects with the Connect dialog confirming itself (the auto-connect request set and cleared).
     virtual void AutoConnect() = 0;
     // Closes the main frame through the normal shut-down, which saves the settings.
-    virtual void CloseMainFrame() = 0;
+    virtual void CloseMainWindow() = 0;
 };
 
 // The start-up steps of the first tick: the agreement and the Second Age question when this version

@@ -1,4 +1,5 @@
 #include "app/QuickSwitch.h"
+#include "common/WireText.h"
 #include <QPainter>
 #include <QPixmap>
 
@@ -15,14 +16,6 @@ QIcon MarkIcon(int level) {
     return QIcon(pixmap);
 }
 } // namespace
-
-QString EscapeMnemonic(QString text) {
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-QString EscapeWindowTitle(QString text) {
-    return text.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-}
 
 QuickSwitch::QuickSwitch(QWidget* parent) : QTabBar(parent) {
     setExpanding(false);

@@ -25,8 +25,3 @@ private:
 
     QHash<QWidget*, int> marks;
 };
-
-// A name from the wire as a tab, menu or button text: "&" doubled so it is not a mnemonic.
-QString EscapeMnemonic(QString text);
-// A text from the wire as a window title: Qt would take "[*]" for its modified-marker.
-QString EscapeWindowTitle(QString text);

@@ -1,7 +1,7 @@
 #include "app/SplashScreen.h"
-#include "app/AppSettings.h"
-#include "app/ProfileStore.h"
-#include "image/ImageReader.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
+#include "image/Picture.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,26 +34,26 @@ QStringList SplashScreen::SearchFolders() {
             QStringLiteral(VANTOR_SOURCE_RESOURCES)};
 }
 
-SplashScreen* SplashScreen::ShowSplash(QWidget* mainFrame, ProfileStore& profile) {
+SplashScreen* SplashScreen::ShowSplash(QWidget* mainWindow, ProfileStore& profile) {
     if (openSplash)
         return openSplash;
     // The file is read as JPEG whatever its name says.
-    const CImage picture(FindFile(kSplashScreenJpeg.Read(profile)), ImageTypeJpeg);
+    const Picture picture(FindFile(kSplashScreenJpeg.Read(profile)), ImageTypeJpeg);
     if (picture.Width() <= 0 || picture.Height() <= 0)
         return nullptr;
-    openSplash = new SplashScreen(mainFrame, picture.ToQImage());
+    openSplash = new SplashScreen(mainWindow, picture.ToQImage());
     return openSplash;
 }
 
-SplashScreen::SplashScreen(QWidget* mainFrame, QImage image)
-    : QWidget(mainFrame, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+SplashScreen::SplashScreen(QWidget* mainWindow, QImage image)
+    : QWidget(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       picture(std::move(image)) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The main frame keeps the keyboard: the splash only watches for the first press.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::ArrowCursor);
     setFixedSize(picture.size());
-    const QScreen* screen = mainFrame ? mainFrame->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame(QPoint(), size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -15,7 +15,7 @@ public:
     // Shows the picture that SplashScreenJPEG names, centred and owned by the main frame.
     // Returns nullptr, without a message, when the file is missing or not a picture. While a
     // splash is open, returns that one.
-    static SplashScreen* ShowSplash(QWidget* mainFrame, ProfileStore& profile);
+    static SplashScreen* ShowSplash(QWidget* mainWindow, ProfileStore& profile);
 
     // Where a relative file name is looked for, in order: the working directory, the program's
     // folder, the installed data folder and the resources folder of the source tree.
@@ -26,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SplashScreen(QWidget* mainFrame, QImage picture);
+    SplashScreen(QWidget* mainWindow, QImage picture);
     void CloseSplash();
 
     QImage picture;

@@ -1,4 +1,4 @@
-#include "app/CKelvorApp.h"
+#include "app/Application.h"
 #include <QApplication>
 
 int main(int argc, char** argv) {
@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vantor"));
     int result = 1;
     {
-        CKelvorApp app;
+        Application app;
         if (app.Start())
             result = QApplication::exec();
     }

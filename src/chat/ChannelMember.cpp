@@ -24,4 +24,3 @@ QByteArrayView StrippedLabelView(QByteArrayView label) {
 QByteArray StripMemberLabel(const QByteArray& label) {
     return StrippedLabelView(label).toByteArray();
 }
-

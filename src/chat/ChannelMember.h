@@ -40,4 +40,3 @@ QByteArray MemberLabel(const ChannelMember& member);
 QByteArray StripMemberLabel(const QByteArray& label);
 // The same without a copy; the view points into label.
 QByteArrayView StrippedLabelView(QByteArrayView label);
-

@@ -1,7 +1,7 @@
 #include "chat/ChannelPropertiesDialog.h"
-#include "app/WireText.h"
 #include "chat/ChannelState.h"
 #include "chat/EditedText.h"
+#include "common/WireText.h"
 #include "net/Commands.h"
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,14 +1,14 @@
 #include "chat/ChannelState.h"
-#include "app/AppSettings.h"
-#include "app/ProfileStore.h"
-#include "app/WireText.h"
 #include "chat/ChatServices.h"
 #include "chat/ColourMarks.h"
 #include "chat/QueryWindows.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
+#include "common/WireText.h"
 #include "map/MapWindows.h"
+#include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
-#include "net/Commands.h"
 
 EventWords SplitEventWords(const QByteArray& text, int n, bool trimAll) {
     EventWords result;
@@ -327,7 +327,8 @@ void ChannelState::OnJoin(const QByteArray& event) {
             member->shadow = uint32_t(ParseDecimal(bg.toLatin1()));
         if (!font.isEmpty())
             member->fontName = font.toUtf8();
-        services.sender->SendLine(Commands::Attrib(name, member->foreground, member->shadow, member->fontName));
+        services.sender->SendLine(
+            Commands::Attrib(name, member->foreground, member->shadow, member->fontName));
     }
     list.AppendRow(member->nick);
     list.ScheduleSort();

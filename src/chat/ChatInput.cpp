@@ -1,9 +1,9 @@
 #include "chat/ChatInput.h"
 #include "chat/ColourMarks.h"
+#include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
-#include "net/Commands.h"
 
 void ChatInput::Enter(const QString& text) {
     std::optional<QByteArray> line = QByteArray();

@@ -14,10 +14,10 @@ protected:
     void PasteClipboard() override;
 };
 
-class CChannelMessage final : public ChatInputLine {
+class ChannelInputLine final : public ChatInputLine {
     using ChatInputLine::ChatInputLine;
 };
 
-class CQueryMessageView final : public ChatInputLine {
+class QueryInputLine final : public ChatInputLine {
     using ChatInputLine::ChatInputLine;
 };

@@ -1,7 +1,7 @@
 #include "chat/ChatTextView.h"
-#include "app/AppSettings.h"
-#include "app/Clock.h"
 #include "chat/ColourMarks.h"
+#include "common/AppSettings.h"
+#include "common/Clock.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>

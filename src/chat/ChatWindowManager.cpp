@@ -1,8 +1,8 @@
 #include "chat/ChatWindowManager.h"
-#include "app/WireText.h"
-#include "chat/CChannelChild.h"
-#include "chat/CQueryChild.h"
-#include "chat/ChildWindowHost.h"
+#include "chat/ChannelWindow.h"
+#include "chat/QueryWindow.h"
+#include "common/ChildWindowHost.h"
+#include "common/WireText.h"
 
 ChatWindowManager::ChatWindowManager(const ChatWindowServices& services, QObject* parent)
     : QObject(parent), services(services) {
@@ -11,19 +11,19 @@ ChatWindowManager::ChatWindowManager(const ChatWindowServices& services, QObject
 
 ChatWindowManager::~ChatWindowManager() {
     CloseAllChannelWindows();
-    for (const QPointer<CQueryChild>& query : queries)
+    for (const QPointer<QueryWindow>& query : queries)
         delete query.data();
 }
 
-CChannelChild* ChatWindowManager::Channel(const QByteArray& name) const {
-    for (const QPointer<CChannelChild>& channel : channels)
+ChannelWindow* ChatWindowManager::Channel(const QByteArray& name) const {
+    for (const QPointer<ChannelWindow>& channel : channels)
         if (channel && channel->ChannelName() == name)
             return channel;
     return nullptr;
 }
 
-CQueryChild* ChatWindowManager::Query(const QByteArray& nick) const {
-    for (const QPointer<CQueryChild>& query : queries)
+QueryWindow* ChatWindowManager::Query(const QByteArray& nick) const {
+    for (const QPointer<QueryWindow>& query : queries)
         if (query && query->Partner() == nick)
             return query;
     return nullptr;
@@ -34,7 +34,7 @@ ChannelEventTarget* ChatWindowManager::FindChannelWindow(const QByteArray& name)
 }
 
 bool ChatWindowManager::CreateChannelWindow(const QByteArray& name) {
-    auto* child = new CChannelChild(name, services, [this](const QByteArray& nick) { OpenQuery(nick); });
+    auto* child = new ChannelWindow(name, services, [this](const QByteArray& nick) { OpenQuery(nick); });
     channels.removeAll(nullptr);
     channels.append(child);
     services.host->AddChild(child, DecodeWireText(name), ChildWindowHost::Kind::Channel);
@@ -47,7 +47,7 @@ void ChatWindowManager::CloseChannelWindow(const QByteArray& name) {
 }
 
 void ChatWindowManager::CloseAllChannelWindows() {
-    for (const QPointer<CChannelChild>& channel : channels)
+    for (const QPointer<ChannelWindow>& channel : channels)
         delete channel.data();
     channels.clear();
 }
@@ -57,7 +57,7 @@ bool ChatWindowManager::HasQueryWindow(const QByteArray& nick) {
 }
 
 bool ChatWindowManager::CreateQueryWindow(const QByteArray& nick) {
-    auto* child = new CQueryChild(nick, services);
+    auto* child = new QueryWindow(nick, services);
     queries.removeAll(nullptr);
     queries.append(child);
     services.host->AddChild(child, DecodeWireText(nick), ChildWindowHost::Kind::Query);
@@ -66,12 +66,12 @@ bool ChatWindowManager::CreateQueryWindow(const QByteArray& nick) {
 }
 
 void ChatWindowManager::AddQueryLine(const QByteArray& nick, const QByteArray& line) {
-    if (CQueryChild* query = Query(nick))
+    if (QueryWindow* query = Query(nick))
         query->ShowLine(line);
 }
 
 void ChatWindowManager::RenameQueryWindow(const QByteArray& oldNick, const QByteArray& newNick) {
-    if (CQueryChild* query = Query(oldNick)) {
+    if (QueryWindow* query = Query(oldNick)) {
         query->SetPartner(newNick);
         services.host->RenameChild(query, DecodeWireText(newNick));
     }

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
-class CChannelChild;
-class CQueryChild;
+class ChannelWindow;
+class QueryWindow;
 class ChildWindowHost;
 class Clock;
 class ConsoleSink;
@@ -46,11 +46,11 @@ public:
 
     // Activates the query with nick, creating it when there is none.
     void OpenQuery(const QByteArray& nick);
-    CChannelChild* Channel(const QByteArray& name) const;
-    CQueryChild* Query(const QByteArray& nick) const;
+    ChannelWindow* Channel(const QByteArray& name) const;
+    QueryWindow* Query(const QByteArray& nick) const;
 
 private:
     ChatWindowServices services;
-    QList<QPointer<CChannelChild>> channels;
-    QList<QPointer<CQueryChild>> queries;
+    QList<QPointer<ChannelWindow>> channels;
+    QList<QPointer<QueryWindow>> queries;
 };

@@ -1,6 +1,6 @@
 #include "chat/ColourText.h"
-#include "app/WireText.h"
 #include "chat/ColourMarks.h"
+#include "common/WireText.h"
 
 namespace {
 

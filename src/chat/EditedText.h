@@ -1,5 +1,5 @@
 #pragma once
-#include "app/WireText.h"
+#include "common/WireText.h"
 
 // The bytes to send for a field that showed original: the original bytes when the text was not
 // changed, so that text which arrived in Windows-1252 does not count as an edit; else UTF-8.

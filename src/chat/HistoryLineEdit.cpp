@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-HistoryLineEdit::HistoryLineEdit(InputHistory& history, QWidget* parent) : QLineEdit(parent), history(history) {
+HistoryLineEdit::HistoryLineEdit(InputHistory& history, QWidget* parent)
+    : QLineEdit(parent), history(history) {
     setFont(QFont(QStringLiteral("Arial")));
 }
 

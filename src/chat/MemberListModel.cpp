@@ -1,6 +1,6 @@
 #include "chat/MemberListModel.h"
-#include "app/WireText.h"
 #include "chat/ChannelMember.h"
+#include "common/WireText.h"
 #include <QTimer>
 #include <algorithm>
 #include <numeric>

@@ -1,12 +1,12 @@
 #include "game/GameLink.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "game/Sextant.h"
 #include "game/ShardNames.h"
+#include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
-#include "net/Commands.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -136,9 +136,10 @@ void GameLink::ReportPosition(unsigned tick) {
         return;
     if (connection.IsRegistered())
         sender.SendLine(Commands::Pos(position.x, position.y, position.z));
-    mainTitle.SetMainWindowTitle(settings.ShowSextantInTitleBar
-                                     ? FormatSextant(position.x, position.y)
-                                     : QStringLiteral("%1 %2 (%3)").arg(position.x).arg(position.y).arg(position.z));
+    mainTitle.SetMainWindowTitle(
+        settings.ShowSextantInTitleBar
+            ? FormatSextant(position.x, position.y)
+            : QStringLiteral("%1 %2 (%3)").arg(position.x).arg(position.y).arg(position.z));
 }
 
 void GameLink::TypeIntoGame(const QByteArray& text) {

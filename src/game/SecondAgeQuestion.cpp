@@ -1,7 +1,7 @@
 #include "game/SecondAgeQuestion.h"
 
-#include "app/AppSettings.h"
-#include "app/Prompts.h"
+#include "common/AppSettings.h"
+#include "common/Prompts.h"
 
 void AskSecondAgeClient(Prompts& prompts, AppSettings& settings) {
     const bool secondAge = prompts.AskYesNo(

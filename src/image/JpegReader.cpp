@@ -1,6 +1,6 @@
 #include "image/JpegReader.h"
 
-#include "image/Dib.h"
+#include "image/Bitmap.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -43,7 +43,7 @@ QList<QRgb> QuantisedColours(const jpeg_decompress_struct& info) {
 
 // No object with a destructor lives in this frame, so a jump back to setjmp skips none;
 // the temporaries of each full expression are gone before libjpeg is called again.
-bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& bytes, CDib& picture) {
+bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& bytes, Bitmap& picture) {
     if (setjmp(errors.escape))
         return false;
     jpeg_create_decompress(&info);
@@ -75,7 +75,7 @@ bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
 
 } // namespace
 
-bool ReadJpeg(const QByteArray& bytes, CDib& picture) {
+bool ReadJpeg(const QByteArray& bytes, Bitmap& picture) {
     picture.Empty();
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info); // lets jpeg_destroy_decompress run even if creation failed

@@ -1,10 +1,10 @@
 #pragma once
 #include <QByteArray>
 
-class CDib;
+class Bitmap;
 
 // Decodes a JPEG picture into an 8-bit bottom-up bitmap: colour pictures quantised to at
 // most 128 colours with the decoder's colour map, greyscale ones with a 256-step grey ramp.
 // Any decoder error or warning (corrupt or truncated data) fails the read and leaves
 // `picture` empty.
-bool ReadJpeg(const QByteArray& bytes, CDib& picture);
+bool ReadJpeg(const QByteArray& bytes, Bitmap& picture);

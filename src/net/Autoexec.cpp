@@ -1,6 +1,6 @@
 #include "net/Autoexec.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "net/LineSender.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "net/PasswordKeyring.h"
+#include "common/PasswordKeyring.h"
 
 // The desktop's keyring (Secret Service, KWallet, the Windows credential store) through
 // QtKeychain. Where none answers, every call fails at once and passwords are not remembered.

@@ -1,9 +1,9 @@
-#include "app/AppSettings.h"
-#include "app/ProfileStore.h"
-#include "app/Prompts.h"
+#include "common/AppSettings.h"
+#include "common/PasswordKeyring.h"
+#include "common/ProfileStore.h"
+#include "common/Prompts.h"
 #include "net/Commands.h"
 #include "net/NetPrompts.h"
-#include "net/PasswordKeyring.h"
 #include "net/ServerLink.h"
 
 #include <QHostInfo>

@@ -1,6 +1,6 @@
 #include "net/NewUserDialog.h"
 
-#include "app/QtPrompts.h"
+#include "common/QtPrompts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "platform/GameWindowSystem.h"
 
-#include "app/WireText.h"
+#include "common/WireText.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

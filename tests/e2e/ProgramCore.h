@@ -1,15 +1,15 @@
 #pragma once
 // One program as the player runs it, with its modal dialogs answered from a script.
-#include "app/CKelvorApp.h"
-#include "app/ProfileStore.h"
-#include "app/Prompts.h"
-#include "chat/CChannelChild.h"
-#include "chat/CQueryChild.h"
+#include "app/Application.h"
+#include "chat/ChannelWindow.h"
 #include "chat/ChatTextView.h"
 #include "chat/ChatWindowManager.h"
-#include "net/CServerChild.h"
+#include "chat/QueryWindow.h"
+#include "common/PasswordKeyring.h"
+#include "common/ProfileStore.h"
+#include "common/Prompts.h"
 #include "net/NetPrompts.h"
-#include "net/PasswordKeyring.h"
+#include "net/ServerConsole.h"
 #include "net/ServerLink.h"
 #include "platform/FakeGameWindowSystem.h"
 
@@ -66,8 +66,10 @@ class ProgramCore {
 public:
     explicit ProgramCore(quint16 port) {
         dialogs.serverField = "127.0.0.1:" + QString::number(port);
-        ProfileStore(SettingsPath()).WriteString("Misc", "VersionInUse", QString::fromLatin1(kProgramVersion));
-        app = std::make_unique<CKelvorApp>(SettingsPath(), DesktopServices{&dialogs, &dialogs, &keyring, &windows});
+        ProfileStore(SettingsPath())
+            .WriteString("Misc", "VersionInUse", QString::fromLatin1(kProgramVersion));
+        app = std::make_unique<Application>(SettingsPath(),
+                                            DesktopServices{&dialogs, &dialogs, &keyring, &windows});
         app->Start();
     }
 
@@ -97,11 +99,11 @@ public:
 
     QString ConsoleText() const { return ViewText(app->ShowConsole()->TextView()); }
     QString ChannelText(const QByteArray& name) const {
-        CChannelChild* channel = Chat().Channel(name);
+        ChannelWindow* channel = Chat().Channel(name);
         return channel ? ViewText(channel->View()) : QString();
     }
     QString QueryText(const QByteArray& nick) const {
-        CQueryChild* query = Chat().Query(nick);
+        QueryWindow* query = Chat().Query(nick);
         return query ? ViewText(query->View()) : QString();
     }
     // Views take lines in at the end of an event-loop pass; the text includes those waiting.
@@ -110,7 +112,7 @@ public:
         return view->toPlainText();
     }
     QByteArrayList Members(const QByteArray& name) const {
-        CChannelChild* channel = Chat().Channel(name);
+        ChannelWindow* channel = Chat().Channel(name);
         return channel ? channel->State().MemberList()->Labels() : QByteArrayList();
     }
     // Types a line into an input line and presses Enter.
@@ -123,7 +125,7 @@ public:
     ScriptedDialogs dialogs;
     NoKeyring keyring;
     FakeGameWindowSystem windows;
-    std::unique_ptr<CKelvorApp> app;
+    std::unique_ptr<Application> app;
 
 private:
     QString SettingsPath() const { return dir.filePath(QStringLiteral("Vantor.ini")); }

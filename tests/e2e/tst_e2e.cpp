@@ -7,7 +7,7 @@
 #include <QTest>
 #include <memory>
 
-class EndToEndTest : public QObject {
+class TestEndToEnd : public QObject {
     Q_OBJECT
 
     CorvaneTestServer server;
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!ann->Chat().Query("Ben"));
 
         // Kick with AutoRejoinOnKick: the window closes and a new one opens on the rejoin.
-        QPointer<CChannelChild> kicked = ben->Chat().Channel(hunt);
+        QPointer<ChannelWindow> kicked = ben->Chat().Channel(hunt);
         ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/kick #hunt Benny bye");
         QTRY_VERIFY(kicked.isNull());
         QTRY_VERIFY(ann->ChannelText(hunt).contains("NOTE: Benny has been kicked from #hunt by Ann(bye)"));
@@ -161,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(EndToEndTest)
+QTEST_MAIN(TestEndToEnd)
 #include "tst_e2e.moc"

@@ -1,4 +1,4 @@
-#include "image/Dib.h"
+#include "image/Bitmap.h"
 
 #include <QBuffer>
 
@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QBuffer file;
     file.setData(bytes);
     file.open(QIODevice::ReadOnly);
-    CDib dib;
+    Bitmap dib;
     QString message;
     if (dib.Read(file, message))
         dib.ToQImage();

@@ -1,7 +1,7 @@
 #include "../chat/ChatFakes.h"
-#include "app/AppSettings.h"
-#include "app/ProfileStore.h"
 #include "chat/ChannelState.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

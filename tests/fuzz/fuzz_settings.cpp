@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
-#include "app/ProfileStore.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

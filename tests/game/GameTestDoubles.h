@@ -1,5 +1,5 @@
 #pragma once
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "game/GameLink.h"
 #include "game/PositionTimer.h"
 #include "net/ConnectionInfo.h"

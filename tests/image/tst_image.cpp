@@ -1,6 +1,6 @@
-#include "image/Dib.h"
-#include "image/ImageReader.h"
+#include "image/Bitmap.h"
 #include "image/JpegReader.h"
+#include "image/Picture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,7 +27,7 @@ QByteArray WithU16(QByteArray bytes, int offset, quint16 value) {
     return bytes;
 }
 
-bool ReadDib(const QByteArray& bytes, CDib& dib, QString& message) {
+bool ReadDib(const QByteArray& bytes, Bitmap& dib, QString& message) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -41,7 +41,7 @@ QImage ReferencePixels(const QByteArray& bmp) {
 
 } // namespace
 
-class ImageTest : public QObject {
+class TestImage : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,7 +62,7 @@ private slots:
 };
 
 // Fixtures written by ImageMagick (BMP3, uncompressed).
-void ImageTest::readsAndWritesBitmapFiles_data() {
+void TestImage::readsAndWritesBitmapFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -78,7 +78,7 @@ void ImageTest::readsAndWritesBitmapFiles_data() {
     QTest::newRow("24 bit: no colour table") << Fixture("b24.bmp") << 5 << 3 << 24 << 0 << 16 * 3;
 }
 
-void ImageTest::readsAndWritesBitmapFiles() {
+void TestImage::readsAndWritesBitmapFiles() {
     QFETCH(QByteArray, file);
     QFETCH(int, width);
     QFETCH(int, height);
@@ -86,7 +86,7 @@ void ImageTest::readsAndWritesBitmapFiles() {
     QFETCH(int, colourEntries);
     QFETCH(int, imageSize);
 
-    CDib dib;
+    Bitmap dib;
     QString message;
     QVERIFY2(ReadDib(file, dib, message), qPrintable(message));
     QCOMPARE(dib.Width(), width);
@@ -103,13 +103,13 @@ void ImageTest::readsAndWritesBitmapFiles() {
     written.open(QIODevice::WriteOnly);
     QVERIFY(dib.Write(written, message));
     QCOMPARE(ReferencePixels(written.data()), expected);
-    CDib again;
+    Bitmap again;
     QVERIFY(ReadDib(written.data(), again, message));
     QCOMPARE(again.ColourEntries(), colourEntries);
     QCOMPARE(again.ToQImage(), dib.ToQImage());
 }
 
-void ImageTest::refusesBadBitmapFiles_data() {
+void TestImage::refusesBadBitmapFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("message");
 
@@ -138,11 +138,11 @@ void ImageTest::refusesBadBitmapFiles_data() {
     QTest::newRow("truncated rows") << good.chopped(1) << readError;
 }
 
-void ImageTest::refusesBadBitmapFiles() {
+void TestImage::refusesBadBitmapFiles() {
     QFETCH(QByteArray, file);
     QFETCH(QString, message);
 
-    CDib dib;
+    Bitmap dib;
     QVERIFY(dib.Create(2, 2, 8, {qRgb(1, 2, 3)}));
     QString shown;
     QVERIFY(!ReadDib(file, dib, shown));
@@ -152,10 +152,10 @@ void ImageTest::refusesBadBitmapFiles() {
     QVERIFY(dib.ToQImage().isNull());
 }
 
-void ImageTest::attachUsesPackedMemoryInPlace() {
+void TestImage::attachUsesPackedMemoryInPlace() {
     const QByteArray file = Fixture("b8.bmp");
     const QByteArray packed = QByteArray::fromRawData(file.constData() + 14, file.size() - 14);
-    CDib dib;
+    Bitmap dib;
     QVERIFY(dib.Attach(packed));
     QCOMPARE(dib.ColourEntries(), 256);
     QCOMPARE(std::as_const(dib).Row(0), reinterpret_cast<const uchar*>(file.constData()) + 1078);
@@ -170,15 +170,15 @@ void ImageTest::attachUsesPackedMemoryInPlace() {
     QCOMPARE(message, QStringLiteral("write error"));
 }
 
-void ImageTest::drawStretchesBottomUpRows() {
-    CDib dib;
+void TestImage::drawStretchesBottomUpRows() {
+    Bitmap dib;
     QVERIFY(dib.Create(1, 2, 8, {qRgb(255, 0, 0), qRgb(0, 0, 255)}));
     dib.Row(1)[0] = 1; // the top row
 
     QImage canvas(10, 20, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
-    CDib().Draw(painter, canvas.rect());
+    Bitmap().Draw(painter, canvas.rect());
     QCOMPARE(canvas.pixel(5, 5), qRgb(255, 255, 255));
     dib.Draw(painter, QRect(0, 0, 10, 20));
     painter.end();
@@ -188,8 +188,8 @@ void ImageTest::drawStretchesBottomUpRows() {
     QCOMPARE(canvas.pixel(9, 19), qRgb(255, 0, 0));
 }
 
-void ImageTest::reservedByteOf32BitPixelsIsNotAlpha() {
-    CDib dib;
+void TestImage::reservedByteOf32BitPixelsIsNotAlpha() {
+    Bitmap dib;
     QVERIFY(dib.Create(1, 1, 32, {}));
     QCOMPARE(dib.ColourEntries(), 0);
     const uchar pixel[] = {0x30, 0x20, 0x10, 0x00}; // blue, green, red, reserved
@@ -198,8 +198,8 @@ void ImageTest::reservedByteOf32BitPixelsIsNotAlpha() {
 }
 
 // colour.jpg: red grows from left to right, green from top to bottom.
-void ImageTest::readsColourJpegQuantised() {
-    CDib picture;
+void TestImage::readsColourJpegQuantised() {
+    Bitmap picture;
     QVERIFY(ReadJpeg(Fixture("colour.jpg"), picture));
     QCOMPARE(picture.Width(), 32);
     QCOMPARE(picture.Height(), 32);
@@ -214,8 +214,8 @@ void ImageTest::readsColourJpegQuantised() {
 }
 
 // grey.jpg: white at the top, black at the bottom.
-void ImageTest::readsGreyJpegWithGreyRamp() {
-    CDib picture;
+void TestImage::readsGreyJpegWithGreyRamp() {
+    Bitmap picture;
     QVERIFY(ReadJpeg(Fixture("grey.jpg"), picture));
     QCOMPARE(picture.Width(), 24);
     QCOMPARE(picture.Height(), 16);
@@ -227,7 +227,7 @@ void ImageTest::readsGreyJpegWithGreyRamp() {
     QVERIFY(picture.Row(0)[0] < 25);
 }
 
-void ImageTest::refusesBadJpegs_data() {
+void TestImage::refusesBadJpegs_data() {
     QTest::addColumn<QByteArray>("bytes");
 
     const QByteArray colour = Fixture("colour.jpg");
@@ -248,15 +248,15 @@ void ImageTest::refusesBadJpegs_data() {
     QTest::newRow("width 0") << noSize;
 }
 
-void ImageTest::refusesBadJpegs() {
+void TestImage::refusesBadJpegs() {
     QFETCH(QByteArray, bytes);
-    CDib picture;
+    Bitmap picture;
     QVERIFY(picture.Create(2, 2, 8, {qRgb(1, 2, 3)}));
     QVERIFY(!ReadJpeg(bytes, picture));
     QVERIFY(picture.IsEmpty());
 }
 
-void ImageTest::fileTypeFromExtension_data() {
+void TestImage::fileTypeFromExtension_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("type");
     QTest::newRow("jpg") << "splash.jpg" << 1;
@@ -272,13 +272,13 @@ void ImageTest::fileTypeFromExtension_data() {
     QTest::newRow("dot in folder") << "maps.jpg/vellum" << -1;
 }
 
-void ImageTest::fileTypeFromExtension() {
+void TestImage::fileTypeFromExtension() {
     QFETCH(QString, name);
     QFETCH(int, type);
-    QCOMPARE(CImage::FileType(name), type);
+    QCOMPARE(Picture::FileType(name), type);
 }
 
-void ImageTest::imageReaderUsesGivenType() {
+void TestImage::imageReaderUsesGivenType() {
     QTemporaryDir dir;
     const QString splash = dir.filePath(QStringLiteral("vantor.v24"));
     QFile file(splash);
@@ -286,7 +286,7 @@ void ImageTest::imageReaderUsesGivenType() {
     file.write(Fixture("colour.jpg"));
     file.close();
 
-    const CImage byType(splash, ImageTypeJpeg);
+    const Picture byType(splash, ImageTypeJpeg);
     QVERIFY(byType.IsValid());
     QCOMPARE(byType.Width(), 32);
     QCOMPARE(byType.Height(), 32);
@@ -298,20 +298,20 @@ void ImageTest::imageReaderUsesGivenType() {
     painter.end();
     QCOMPARE(canvas.copy(8, 8, 32, 32), byType.ToQImage().convertToFormat(QImage::Format_RGB32));
 
-    const CImage byName(splash); // ".v24" has no reader
+    const Picture byName(splash); // ".v24" has no reader
     QVERIFY(!byName.IsValid());
     QCOMPARE(byName.Width(), 0);
 
-    const CImage bitmap(QFINDTESTDATA("data/b24.bmp"));
+    const Picture bitmap(QFINDTESTDATA("data/b24.bmp"));
     QVERIFY(bitmap.IsValid());
     QCOMPARE(bitmap.Width(), 5);
 
     for (const QString& missing : {dir.filePath(QStringLiteral("none.jpg")), QFINDTESTDATA("data/b24.bmp")}) {
-        const CImage unreadable(missing, ImageTypeJpeg);
+        const Picture unreadable(missing, ImageTypeJpeg);
         QVERIFY(!unreadable.IsValid());
         QCOMPARE(unreadable.Height(), 0);
     }
 }
 
-QTEST_MAIN(ImageTest)
+QTEST_MAIN(TestImage)
 #include "tst_image.moc"

@@ -1,16 +1,16 @@
 #pragma once
 // A ServerLink wired to recording stand-ins, and a scripted server on 127.0.0.1.
-#include "app/AppSettings.h"
-#include "app/Clock.h"
-#include "app/ProfileStore.h"
-#include "app/Prompts.h"
 #include "bugs/BugSink.h"
 #include "chat/ChannelWindows.h"
 #include "chat/QueryWindows.h"
+#include "common/AppSettings.h"
+#include "common/Clock.h"
+#include "common/PasswordKeyring.h"
+#include "common/ProfileStore.h"
+#include "common/Prompts.h"
 #include "macro/RemoteReceiver.h"
 #include "net/ConsoleSink.h"
 #include "net/NetPrompts.h"
-#include "net/PasswordKeyring.h"
 #include "net/ServerLink.h"
 
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "app/AppSettings.h"
-#include "app/CMainFrame.h"
-#include "app/Clock.h"
+#include "app/MainWindow.h"
 #include "app/QuickSwitch.h"
-#include "net/CServerChild.h"
+#include "common/AppSettings.h"
+#include "common/Clock.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
+#include "net/ServerConsole.h"
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
@@ -34,7 +34,7 @@ public:
 };
 } // namespace
 
-class ConsoleTest : public QObject {
+class TestConsole : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -54,41 +54,41 @@ private:
     AppSettings settings;
     FixedClock clock;
     FakeLink link;
-    CMainFrame* frame = nullptr;
-    CServerChild* console = nullptr;
+    MainWindow* frame = nullptr;
+    ServerConsole* console = nullptr;
 };
 
-void ConsoleTest::init() {
+void TestConsole::init() {
     link = FakeLink();
-    frame = new CMainFrame;
+    frame = new MainWindow;
     frame->show();
-    console = new CServerChild(*frame, settings, clock);
+    console = new ServerConsole(*frame, frame->ConsoleCommands(), settings, clock);
     console->SetServerLink(&link, &link);
     frame->AddChildWindow(console, "Server", ChildKind::Console);
 }
 
-void ConsoleTest::cleanup() {
+void TestConsole::cleanup() {
     console->AllowClose();
     delete frame;
 }
 
-void ConsoleTest::Type(const QString& text) {
+void TestConsole::Type(const QString& text) {
     console->InputView()->setText(text);
     QTest::keyClick(console->InputView(), Qt::Key_Return);
 }
 
 // The view inserts appended lines in one batch on the next pass of the event loop.
-QString ConsoleTest::Text() const {
+QString TestConsole::Text() const {
     QCoreApplication::processEvents();
     return console->TextView()->toPlainText();
 }
 
-QString ConsoleTest::LastLine() const {
+QString TestConsole::LastLine() const {
     const QStringList lines = Text().split('\n');
     return lines.size() >= 2 ? lines.at(lines.size() - 2) : QString();
 }
 
-void ConsoleTest::bannerAndTitle() {
+void TestConsole::bannerAndTitle() {
     const QString text = Text();
     QVERIFY(text.startsWith("Vantor Version 2.22a"));
     QVERIFY(text.contains("Test release... Please do not distribute.\n"));
@@ -106,7 +106,7 @@ void ConsoleTest::bannerAndTitle() {
     QCOMPARE(console->windowTitle(), QString("Server Control Panel: Not Connected"));
 }
 
-void ConsoleTest::typedLineWhileNotRegistered() {
+void TestConsole::typedLineWhileNotRegistered() {
     link.connected = true;
     Type("/join #a");
     QVERIFY(link.sent.isEmpty());
@@ -114,7 +114,7 @@ void ConsoleTest::typedLineWhileNotRegistered() {
     QCOMPARE(console->InputView()->text(), QString());
 }
 
-void ConsoleTest::typedLinesWhileRegistered() {
+void TestConsole::typedLinesWhileRegistered() {
     link.connected = link.registered = true;
     Type("/msg bob hi there");
     QCOMPARE(LastLine(), QString(" *msg* /msg bob hi there"));
@@ -124,9 +124,9 @@ void ConsoleTest::typedLinesWhileRegistered() {
     QCOMPARE(LastLine(), QString(" *msg* /msg bob hi there"));
 }
 
-void ConsoleTest::historyRules() {
+void TestConsole::historyRules() {
     link.connected = link.registered = true;
-    CServerInputView* input = console->InputView();
+    ConsoleInput* input = console->InputView();
     Type("x"); // sent, but too short for the history
     QCOMPARE(link.sent.last(), QByteArray("x"));
     QVERIFY(input->History().Entries().isEmpty());
@@ -149,15 +149,15 @@ void ConsoleTest::historyRules() {
     QCOMPARE(input->History().Entries().last(), QString("line 2"));
 }
 
-void ConsoleTest::closingEmptiesThePane() {
-    QPointer<CServerChild> guard = console;
+void TestConsole::closingEmptiesThePane() {
+    QPointer<ServerConsole> guard = console;
     console->close();
     QVERIFY(guard);
     QVERIFY(console->isVisible());
     QCOMPARE(Text(), QString());
 }
 
-void ConsoleTest::alertLevelsMarkTheTab() {
+void TestConsole::alertLevelsMarkTheTab() {
     console->ConsoleMessage("quiet", 0);
     QCOMPARE(frame->Tabs()->Mark(console), -1); // the active window's own output
     console->ConsoleMessage("notice", 1);
@@ -166,5 +166,5 @@ void ConsoleTest::alertLevelsMarkTheTab() {
     QCOMPARE(frame->Tabs()->Mark(console), 2);
 }
 
-QTEST_MAIN(ConsoleTest)
+QTEST_MAIN(TestConsole)
 #include "tst_console.moc"

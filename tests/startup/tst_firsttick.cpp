@@ -1,7 +1,7 @@
-#include "app/AppSettings.h"
 #include "app/FirstTick.h"
-#include "app/ProfileStore.h"
-#include "app/Prompts.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
+#include "common/Prompts.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,7 +28,7 @@ public:
     void AutoConnect() override {
         events << (panel ? QStringLiteral("connect") : QStringLiteral("connect early"));
     }
-    void CloseMainFrame() override { events << QStringLiteral("close"); }
+    void CloseMainWindow() override { events << QStringLiteral("close"); }
     void MessageBox(const QString& text, const QString&) override {
         events << QStringLiteral("message ") + text;
     }
@@ -42,7 +42,7 @@ const QString kQuestion = QStringLiteral("Are you using the Second Age Client?")
 
 } // namespace
 
-class FirstTickTest : public QObject {
+class TestFirstTick : public QObject {
     Q_OBJECT
 private slots:
     void firstRunAsksAndStoresTheVersion_data();
@@ -53,7 +53,7 @@ private slots:
     void existingPanelSkipsEverything();
 };
 
-void FirstTickTest::firstRunAsksAndStoresTheVersion_data() {
+void TestFirstTick::firstRunAsksAndStoresTheVersion_data() {
     QTest::addColumn<QString>("storedVersion");
     QTest::addColumn<bool>("secondAge");
     QTest::addColumn<QString>("usingUOT2A");
@@ -66,7 +66,7 @@ void FirstTickTest::firstRunAsksAndStoresTheVersion_data() {
                                         << "On";
 }
 
-void FirstTickTest::firstRunAsksAndStoresTheVersion() {
+void TestFirstTick::firstRunAsksAndStoresTheVersion() {
     QFETCH(QString, storedVersion);
     QFETCH(bool, secondAge);
     QFETCH(QString, usingUOT2A);
@@ -90,7 +90,7 @@ void FirstTickTest::firstRunAsksAndStoresTheVersion() {
     QCOMPARE(reread.GetString("Misc", "ShowBugList"), showBugList);
 }
 
-void FirstTickTest::acceptedVersionRunsWithoutDialogs() {
+void TestFirstTick::acceptedVersionRunsWithoutDialogs() {
     AppSettings settings;
     settings.VersionInUse = QStringLiteral("2.22a");
     ScriptedStartup startup;
@@ -98,7 +98,7 @@ void FirstTickTest::acceptedVersionRunsWithoutDialogs() {
     QCOMPARE(startup.events, QStringList({"panel"}));
 }
 
-void FirstTickTest::connectOnStartupFollowsThePanel() {
+void TestFirstTick::connectOnStartupFollowsThePanel() {
     AppSettings settings;
     settings.ConnectOnStartup = true;
     ScriptedStartup startup;
@@ -106,7 +106,7 @@ void FirstTickTest::connectOnStartupFollowsThePanel() {
     QCOMPARE(startup.events, QStringList({"agreement", kQuestion, "panel", "connect"}));
 }
 
-void FirstTickTest::declinedAgreementClosesAndKeepsTheVersion() {
+void TestFirstTick::declinedAgreementClosesAndKeepsTheVersion() {
     QTemporaryDir dir;
     ProfileStore store(dir.filePath(QStringLiteral("Vantor.ini")));
     AppSettings settings;
@@ -124,7 +124,7 @@ void FirstTickTest::declinedAgreementClosesAndKeepsTheVersion() {
     QCOMPARE(reread.GetString("AutoExec", "ConnectOnStartup"), "On");
 }
 
-void FirstTickTest::existingPanelSkipsEverything() {
+void TestFirstTick::existingPanelSkipsEverything() {
     AppSettings settings;
     settings.ConnectOnStartup = true;
     ScriptedStartup startup;
@@ -133,5 +133,5 @@ void FirstTickTest::existingPanelSkipsEverything() {
     QVERIFY(startup.events.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(FirstTickTest)
+QTEST_GUILESS_MAIN(TestFirstTick)
 #include "tst_firsttick.moc"

@@ -1,6 +1,6 @@
-#include "app/AppSettings.h"
-#include "app/ProfileStore.h"
 #include "app/SplashScreen.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class SplashTest : public QObject {
+class TestSplash : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -32,19 +32,19 @@ private:
     QString startFolder;
 };
 
-void SplashTest::init() {
+void TestSplash::init() {
     profile = std::make_unique<ProfileStore>(dir.filePath(QStringLiteral("Vantor.ini")));
     frame = std::make_unique<QMainWindow>();
     startFolder = QDir::currentPath();
 }
 
-void SplashTest::cleanup() {
+void TestSplash::cleanup() {
     frame.reset();
     QDir::setCurrent(startFolder);
     QFile::remove(dir.filePath(QStringLiteral("Vantor.ini")));
 }
 
-QString SplashTest::WriteJpeg(const QString& path, QSize size) {
+QString TestSplash::WriteJpeg(const QString& path, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(30, 60, 120));
     // The picture's name does not end in .jpg: the reader must not go by the name.
@@ -53,18 +53,18 @@ QString SplashTest::WriteJpeg(const QString& path, QSize size) {
     return path;
 }
 
-void SplashTest::SetSplashFile(const QString& value) {
+void TestSplash::SetSplashFile(const QString& value) {
     profile->WriteString(QStringLiteral("Misc"), QStringLiteral("SplashScreenJPEG"), value);
 }
 
-void SplashTest::showsThePictureUntilAPress_data() {
+void TestSplash::showsThePictureUntilAPress_data() {
     QTest::addColumn<QKeySequence>("key"); // none: a mouse press
     QTest::newRow("key press") << QKeySequence(Qt::Key_Escape);
     QTest::newRow("menu shortcut") << QKeySequence(Qt::Key_F2);
     QTest::newRow("mouse press") << QKeySequence();
 }
 
-void SplashTest::showsThePictureUntilAPress() {
+void TestSplash::showsThePictureUntilAPress() {
     QFETCH(QKeySequence, key);
     const QString path = WriteJpeg(dir.filePath(QStringLiteral("splash.v24")), QSize(520, 140));
     QVERIFY(!path.isEmpty());
@@ -95,7 +95,7 @@ void SplashTest::showsThePictureUntilAPress() {
     QCOMPARE(triggered.count(), key == QKeySequence(Qt::Key_F2) ? 1 : 0);
 }
 
-void SplashTest::noPictureMeansNoSplash_data() {
+void TestSplash::noPictureMeansNoSplash_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("exists");
     QTest::newRow("missing file") << QByteArray() << false;
@@ -104,7 +104,7 @@ void SplashTest::noPictureMeansNoSplash_data() {
     QTest::newRow("cut JPEG header") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) << true;
 }
 
-void SplashTest::noPictureMeansNoSplash() {
+void TestSplash::noPictureMeansNoSplash() {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
     const QString path = dir.filePath(QStringLiteral("broken.v24"));
@@ -122,7 +122,7 @@ void SplashTest::noPictureMeansNoSplash() {
         QVERIFY(!qobject_cast<QMessageBox*>(window));
 }
 
-void SplashTest::emptySettingFindsThePictureBesideTheProgram() {
+void TestSplash::emptySettingFindsThePictureBesideTheProgram() {
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath("vantor.v24");
     QVERIFY(!WriteJpeg(besideProgram, QSize(64, 32)).isEmpty());
     QVERIFY(QDir::setCurrent(dir.path()));
@@ -137,7 +137,7 @@ void SplashTest::emptySettingFindsThePictureBesideTheProgram() {
     QTRY_VERIFY(!splash);
 }
 
-void SplashTest::shippedPictureHoldsTheTexts() {
+void TestSplash::shippedPictureHoldsTheTexts() {
     QVERIFY(QDir::setCurrent(dir.path()));
     QPointer<SplashScreen> splash = SplashScreen::ShowSplash(frame.get(), *profile);
     QVERIFY(splash);
@@ -147,5 +147,5 @@ void SplashTest::shippedPictureHoldsTheTexts() {
     QTRY_VERIFY(!splash);
 }
 
-QTEST_MAIN(SplashTest)
+QTEST_MAIN(TestSplash)
 #include "tst_splash.moc"

@@ -1,8 +1,8 @@
-#include "app/CKelvorApp.h"
-#include "app/ProfileStore.h"
-#include "app/Prompts.h"
+#include "app/Application.h"
+#include "common/PasswordKeyring.h"
+#include "common/ProfileStore.h"
+#include "common/Prompts.h"
 #include "net/NetPrompts.h"
-#include "net/PasswordKeyring.h"
 #include "platform/FakeGameWindowSystem.h"
 #include <QApplication>
 #include <QPushButton>
@@ -17,7 +17,7 @@ class ScriptedDesktop : public Prompts, public NetPrompts, public PasswordKeyrin
 public:
     QString agreementButton = QStringLiteral("I &Agree");
     bool secondAge = true;
-    CKelvorApp* app = nullptr;
+    Application* app = nullptr;
     QStringList events;
 
     ScriptedDesktop() {
@@ -67,7 +67,7 @@ const QString kQuestion = QStringLiteral("Are you using the Second Age Client?")
 
 } // namespace
 
-class StartupTest : public QObject {
+class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void firstRunAsksAndStoresTheVersion();
@@ -82,17 +82,17 @@ private:
 };
 
 // An empty settings file: the terms, then the question, then the version in the file.
-void StartupTest::firstRunAsksAndStoresTheVersion() {
+void TestStartup::firstRunAsksAndStoresTheVersion() {
     QFile::remove(SettingsPath());
     ScriptedDesktop desktop;
     FakeGameWindowSystem game;
     {
-        CKelvorApp app(SettingsPath(), DesktopServices{&desktop, &desktop, &desktop, &game});
+        Application app(SettingsPath(), DesktopServices{&desktop, &desktop, &desktop, &game});
         QVERIFY(app.Start());
         QVERIFY(desktop.events.isEmpty());
         QTRY_COMPARE(desktop.events, QStringList({kTerms, kQuestion}));
         QVERIFY(app.MacroPanelExists());
-        QVERIFY(app.MainFrame()->isVisible());
+        QVERIFY(app.Window()->isVisible());
     }
     ProfileStore saved(SettingsPath());
     QCOMPARE(saved.GetString(QStringLiteral("Misc"), QStringLiteral("VersionInUse")), "2.22a");
@@ -101,18 +101,18 @@ void StartupTest::firstRunAsksAndStoresTheVersion() {
 
 // Refusing the terms ends the program through the normal shut-down, which saves the settings
 // but not the version, so the terms are asked for again next time.
-void StartupTest::declinedAgreementEndsTheProgram() {
+void TestStartup::declinedAgreementEndsTheProgram() {
     QFile::remove(SettingsPath());
     ScriptedDesktop desktop;
     desktop.agreementButton = QStringLiteral("I &Disagree");
     FakeGameWindowSystem game;
     {
-        CKelvorApp app(SettingsPath(), DesktopServices{&desktop, &desktop, &desktop, &game});
+        Application app(SettingsPath(), DesktopServices{&desktop, &desktop, &desktop, &game});
         QVERIFY(app.Start());
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(desktop.events, QStringList({kTerms}));
-        QVERIFY(!app.MainFrame()->isVisible());
+        QVERIFY(!app.Window()->isVisible());
         QVERIFY(!app.MacroPanelExists());
     }
     ProfileStore saved(SettingsPath());
@@ -122,14 +122,14 @@ void StartupTest::declinedAgreementEndsTheProgram() {
 
 // The version already accepted: no dialog at all; with ConnectOnStartup the Connect dialog comes
 // after the macro panel exists and confirms itself.
-void StartupTest::acceptedVersionStartsWithoutQuestions_data() {
+void TestStartup::acceptedVersionStartsWithoutQuestions_data() {
     QTest::addColumn<QString>("connectOnStartup");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("no connect") << "Off" << QStringList();
     QTest::newRow("connect on start-up") << "On" << QStringList{"connect dialog"};
 }
 
-void StartupTest::acceptedVersionStartsWithoutQuestions() {
+void TestStartup::acceptedVersionStartsWithoutQuestions() {
     QFETCH(QString, connectOnStartup);
     QFETCH(QStringList, shown);
     QFile::remove(SettingsPath());
@@ -140,7 +140,7 @@ void StartupTest::acceptedVersionStartsWithoutQuestions() {
     }
     ScriptedDesktop desktop;
     FakeGameWindowSystem game;
-    CKelvorApp app(SettingsPath(), DesktopServices{&desktop, &desktop, &desktop, &game});
+    Application app(SettingsPath(), DesktopServices{&desktop, &desktop, &desktop, &game});
     desktop.app = &app;
     QVERIFY(app.Start());
     QTRY_VERIFY(app.MacroPanelExists());
@@ -150,5 +150,5 @@ void StartupTest::acceptedVersionStartsWithoutQuestions() {
     QCOMPARE(desktop.panelExisted, !shown.isEmpty());
 }
 
-QTEST_MAIN(StartupTest)
+QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"

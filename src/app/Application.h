@@ -1,0 +1,118 @@
+#pragma once
+#include "app/FirstTick.h"
+#include "app/MainWindow.h"
+#include "chat/ChatServices.h"
+#include "common/AppSettings.h"
+#include "common/Clock.h"
+#include "common/ProfileStore.h"
+#include "game/GameLink.h"
+#include "map/NoMapWindows.h"
+#include "net/ConnectionInfo.h"
+#include "net/ConsoleSink.h"
+#include "net/LineSender.h"
+#include "net/LinkStandIns.h"
+#include "net/StateListener.h"
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class ServerConsole;
+class ChatWindowManager;
+class GameWindowSystem;
+class PositionTimer;
+class NetPrompts;
+class PasswordKeyring;
+class Prompts;
+class ServerLink;
+
+// What the program asks of the desktop: modal dialogs, the keyring and the game's window
+// system. Each one left null is the real one; tests hand in scripted stand-ins.
+struct DesktopServices {
+    Prompts* prompts = nullptr;
+    NetPrompts* netPrompts = nullptr;
+    PasswordKeyring* keyring = nullptr;
+    GameWindowSystem* windows = nullptr;
+};
+
+// The one application object: the settings, the main frame, the server link, the chat
+// windows and the game link, wired together. The settings are saved when it is destroyed,
+// after the main window is gone.
+class Application : public QObject,
+                    public ConsoleSink,
+                    public LineSender,
+                    public ConnectionInfo,
+                    public StateListenerRegistry,
+                    public MainTitleSink,
+                    public ChatEnvironment,
+                    public MemberActionHandlers,
+                    public FirstTickShell {
+    Q_OBJECT
+public:
+    // profilePath is the settings file; the program uses "Vantor.ini" in the working directory.
+    explicit Application(const QString& profilePath = QLatin1String(kSettingsFileName),
+                         DesktopServices desktop = {});
+    ~Application() override;
+
+    // Creates and shows the main frame with the splash and the server console, and starts
+    // the position timer. Returns false on failure.
+    bool Start();
+
+    ProfileStore& Profile() { return profile; }
+    AppSettings& Settings() { return settings; }
+    MainWindow* Window() const { return mainWindow; }
+    ServerLink& Link() const { return *link; }
+    GameLink& Game() const { return *gameLink; }
+    ChatWindowManager& ChatWindows() const { return *chatWindows; }
+    // The server console, created again when it is missing.
+    ServerConsole* ShowConsole();
+
+    // ConsoleSink: lines go to the console while it exists.
+    bool ConsoleMessage(const QByteArray& text, int level) override;
+    // LineSender, ConnectionInfo and StateListenerRegistry: the server link's, for the windows
+    // made before it.
+    bool SendLine(const QByteArray& text) override;
+    bool IsConnected() const override;
+    bool IsRegistered() const override;
+    QByteArray ServerText() const override;
+    QByteArray CurrentNick() const override;
+    void AddStateListener(StateListener* listener) override;
+    void RemoveStateListener(StateListener* listener) override;
+    // MainTitleSink
+    void SetMainWindowTitle(const QString& title) override;
+    // ChatEnvironment
+    bool DebugMode() const override;
+    void ForcePositionReport() override;
+    QByteArray ShardName(int shard) const override;
+    // MemberActionHandlers
+    void OpenRemoteControl(const QByteArray& nick) override;
+    void GotoLocation(int x, int y) override;
+    // FirstTickShell
+    bool AcceptAgreement() override;
+    bool MacroPanelExists() const override { return firstTickDone; }
+    void CreateMacroPanel() override { firstTickDone = true; }
+    void AutoConnect() override;
+    void CloseMainWindow() override;
+
+private:
+    void WireCommands();
+    void UpdateCommandTexts();
+
+    ProfileStore profile;
+    DesktopServices desktop;
+    std::unique_ptr<PasswordKeyring> ownKeyring;
+    std::unique_ptr<Prompts> ownPrompts;
+    std::unique_ptr<NetPrompts> ownNetPrompts;
+    std::unique_ptr<GameWindowSystem> ownWindows;
+    AppSettings settings;
+    SystemClock clock;
+    NoMapWindows maps;
+    NoBugSink bugs;
+    NoRemoteReceiver remote;
+    QPointer<MainWindow> mainWindow;
+    QPointer<ServerConsole> console;
+    std::unique_ptr<ChatWindowManager> chatWindows;
+    std::unique_ptr<ServerLink> link;
+    std::unique_ptr<GameLink> gameLink;
+    std::unique_ptr<PositionTimer> positionTimer;
+    bool firstTickDone = false;
+};

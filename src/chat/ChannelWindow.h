@@ -1,0 +1,45 @@
+#pragma once
+#include "chat/ChannelState.h"
+#include "chat/ChannelWindows.h"
+#include "chat/ChatInput.h"
+#include <QWidget>
+#include <functional>
+
+class ChannelInputLine;
+class MemberListView;
+class ChatTextView;
+struct ChatWindowServices;
+
+// A channel window: the channel text and the user list side by side, the input line below.
+// It owns the channel state; closing it sends "/part" unless the server has already parted it.
+class ChannelWindow : public QWidget, public ChannelEventTarget {
+    Q_OBJECT
+public:
+    ChannelWindow(const QByteArray& name, const ChatWindowServices& services,
+                  std::function<void(const QByteArray&)> openQuery, QWidget* parent = nullptr);
+    ~ChannelWindow() override;
+
+    void HandleChannelEvent(const QByteArray& event) override { state.HandleChannelEvent(event); }
+    QByteArray ChannelName() const override { return state.Name(); }
+    QByteArray ChannelKey() const override { return state.Key(); }
+    void SetPartOnClose(bool part) override { partOnClose = part; }
+
+    ChannelState& State() { return state; }
+    ChatTextView* View() const { return view; }
+    MemberListView* NameList() const { return nameList; }
+    ChannelInputLine* InputLine() const { return inputLine; }
+
+    void NewMap() { state.RequestMap(); }
+    void ChannelProperties();
+    void ChannelRegistration();
+    void SetFont();
+
+private:
+    const ChatWindowServices& services;
+    ChannelState state;
+    ChannelInput input;
+    bool partOnClose = true;
+    ChatTextView* view;
+    MemberListView* nameList;
+    ChannelInputLine* inputLine;
+};

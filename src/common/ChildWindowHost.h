@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+// What child windows need from the main window: their sub-window and QuickSwitch tab, the
+// active-window test for activity marks, and the first status-bar pane.
+class ChildWindowHost {
+public:
+    enum class Kind { Channel, Query };
+    virtual ~ChildWindowHost() = default;
+    // Adds the child and its tab; the tab and sub-window go when the widget is destroyed.
+    virtual void AddChild(QWidget* child, const QString& tabName, Kind kind) = 0;
+    virtual void ActivateChild(QWidget* child) = 0;
+    virtual void RenameChild(QWidget* child, const QString& tabName) = 0;
+    virtual void SetChildTitle(QWidget* child, const QString& title) = 0;
+    // New text in a window that is not active marks its tab; the active window's mark is cleared.
+    virtual void MarkActivity(QWidget* child, int level) = 0;
+    // Marks the child's tab at `level` even when it is the active window (console alerts).
+    virtual void MarkTab(QWidget* child, int level) = 0;
+    virtual void SetStatusText(const QString& text) = 0;
+};

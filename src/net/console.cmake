@@ -1,1 +1,0 @@
-target_sources(vantor_ui PRIVATE CServerChild.cpp)

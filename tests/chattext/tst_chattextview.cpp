@@ -1,0 +1,347 @@
+#include "chat/ChatTextView.h"
+#include "common/AppSettings.h"
+#include "common/Clock.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+class FixedClock : public Clock {
+public:
+    QTime time{0, 0};
+    QTime TimeOfDay() const override { return time; }
+    int64_t Milliseconds() const override { return 0; }
+};
+
+using Mode = ChatTextView::Mode;
+
+// A stretch of shown text and the colour it must be drawn in.
+struct Piece {
+    QString text;
+    QRgb colour;
+};
+using Pieces = QList<Piece>;
+
+// The view's text read back from its document, character by character with the colour of
+// its format; lines are separated by '\n'.
+struct Shown {
+    QString text;
+    QList<QRgb> colours;
+};
+
+Shown ReadBack(ChatTextView& view) {
+    view.Flush();
+    const QTextDocument& document = *view.document();
+    Shown shown;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin()) {
+            shown.text += '\n';
+            shown.colours += 0;
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            shown.text += fragment.text();
+            const QRgb colour = fragment.charFormat().foreground().color().rgb() & 0xffffff;
+            for (qsizetype i = 0; i < fragment.length(); ++i)
+                shown.colours += colour;
+        }
+    }
+    return shown;
+}
+
+QString Text(ChatTextView& view) {
+    view.Flush();
+    return view.toPlainText();
+}
+
+Shown Expected(const Pieces& pieces) {
+    Shown shown;
+    for (const Piece& piece : pieces) {
+        shown.text += piece.text;
+        for (qsizetype i = 0; i < piece.text.size(); ++i)
+            shown.colours += piece.colour;
+    }
+    return shown;
+}
+
+constexpr QRgb kBlack = 0x000000, kMaroon = 0x800000, kRed = 0xff0000, kBlue = 0x0000ff;
+constexpr QRgb kYellow = 0xffff00, kMagenta = 0xff00ff;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Pieces)
+
+class TestChatTextView : public QObject {
+    Q_OBJECT
+private slots:
+    void ColourMarks_data();
+    void ColourMarks();
+    void ColourTables();
+    void TimeStamps_data();
+    void TimeStamps();
+    void ScrollBack_data();
+    void ScrollBack();
+    void LoweredScrollBackTrimsAtOnce();
+    void ClearCommand_data();
+    void ClearCommand();
+    void FontAppliesToAllText();
+    void TypedKeysGoToTheInputLine();
+    void LeftReleaseCopiesSelection();
+
+private:
+    AppSettings settings;
+    FixedClock clock;
+};
+
+void TestChatTextView::ColourMarks_data() {
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Pieces>("pieces");
+    // The character before a mark takes the colour that the mark selects.
+    QTest::newRow("error boom") << Mode::Channel
+                                << QByteArray("\x0b"
+                                              "13Error: \x0b"
+                                              "5boom")
+                                << Pieces{{"Error:", kRed}, {" boom", kMaroon}};
+    QTest::newRow("one digit") << Mode::Channel
+                               << QByteArray("\x0b"
+                                             "5x")
+                               << Pieces{{"x", kMaroon}};
+    QTest::newRow("two digits") << Mode::Channel
+                                << QByteArray("\x0b"
+                                              "05y")
+                                << Pieces{{"y", kMaroon}};
+    QTest::newRow("third digit is text") << Mode::Channel
+                                         << QByteArray("\x0b"
+                                                       "123")
+                                         << Pieces{{"3", kYellow}};
+    QTest::newRow("third digit console") << Mode::Console
+                                         << QByteArray("\x0b"
+                                                       "123")
+                                         << Pieces{{"3", kMagenta}};
+    QTest::newRow("14 in query") << Mode::Query
+                                 << QByteArray("\x0b"
+                                               "14x")
+                                 << Pieces{{"x", kMagenta}};
+    QTest::newRow("14 in console") << Mode::Console
+                                   << QByteArray("\x0b"
+                                                 "14x")
+                                   << Pieces{{"x", kYellow}};
+    QTest::newRow("outside table") << Mode::Channel
+                                   << QByteArray("\x0b"
+                                                 "99x")
+                                   << Pieces{{"x", kBlack}};
+    QTest::newRow("mark without digit") << Mode::Channel
+                                        << QByteArray("\x0b"
+                                                      "9ab\x0bx")
+                                        << Pieces{{"a", kBlue}, {"bx", kBlack}};
+    QTest::newRow("trailing mark") << Mode::Channel
+                                   << QByteArray("\x0b"
+                                                 "9ab\x0b")
+                                   << Pieces{{"a", kBlue}, {"b", kBlack}};
+    QTest::newRow("markup is text") << Mode::Query << QByteArray("<b>x</b>&lt;")
+                                    << Pieces{{"<b>x</b>&lt;", kBlack}};
+}
+
+void TestChatTextView::ColourMarks() {
+    QFETCH(Mode, mode);
+    QFETCH(QByteArray, line);
+    QFETCH(Pieces, pieces);
+    ChatTextView view(mode, settings, clock);
+    view.AddLine(line);
+    pieces.append({"\n", kBlack});
+    const Shown shown = ReadBack(view);
+    const Shown expected = Expected(pieces);
+    QCOMPARE(shown.text, expected.text);
+    QCOMPARE(shown.colours, expected.colours);
+}
+
+void TestChatTextView::ColourTables() {
+    const QList<QRgb> chat = {0x000000, 0x000080, 0x008080, 0x008000, 0x808000, 0x800000, 0x800080, 0x808080,
+                              0x505050, 0x0000ff, 0x00ffff, 0x00ff00, 0xffff00, 0xff0000, 0xff00ff, 0xffffff};
+    QList<QRgb> console = chat;
+    console.swapItemsAt(12, 14);
+    for (const auto& [mode, table] : {std::pair{Mode::Channel, chat}, std::pair{Mode::Console, console}}) {
+        ChatTextView view(mode, settings, clock);
+        QByteArray line;
+        Pieces pieces;
+        // Two characters per colour: the second takes the next mark's colour.
+        for (int number = 0; number < 16; ++number) {
+            line += "\x0b" + QByteArray::number(number) + "ab";
+            pieces.append({"a", table[number]});
+            pieces.append({"b", table[(number + 1) % 16]});
+        }
+        line += "\x0b"
+                "0";
+        pieces.append({"\n", kBlack});
+        QCOMPARE(ReadBack(view).colours.size(), 0);
+        view.AddLine(line);
+        QCOMPARE(ReadBack(view).colours, Expected(pieces).colours);
+    }
+}
+
+void TestChatTextView::TimeStamps_data() {
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("midnight hour") << QTime(0, 5) << "12:05:hello\n";
+    QTest::newRow("morning") << QTime(9, 30) << "9:30:hello\n";
+    QTest::newRow("afternoon") << QTime(15, 7) << "3:07:hello\n";
+    QTest::newRow("noon") << QTime(12, 0) << "12:00:hello\n";
+}
+
+void TestChatTextView::TimeStamps() {
+    QFETCH(QTime, time);
+    QFETCH(QString, shown);
+    AppSettings stamped;
+    stamped.UseTimestamps = true;
+    clock.time = time;
+    for (Mode mode : {Mode::Channel, Mode::Query, Mode::Console}) {
+        ChatTextView view(mode, stamped, clock);
+        view.AddLine("hello");
+        QCOMPARE(Text(view), shown);
+        QCOMPARE(ReadBack(view).colours.first(), kBlack);
+    }
+}
+
+void TestChatTextView::ScrollBack_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("appends");
+    QTest::addColumn<bool>("oneBurst");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("last three of five") << 3 << 5 << false << "l3\nl4\nl5\n";
+    QTest::newRow("last three of five, one burst") << 3 << 5 << true << "l3\nl4\nl5\n";
+    QTest::newRow("under the limit") << 3 << 2 << false << "l1\nl2\n";
+    QTest::newRow("no scrollback") << 0 << 2 << false << "";
+    QTest::newRow("negative") << -5 << 2 << true << "";
+}
+
+void TestChatTextView::ScrollBack() {
+    QFETCH(int, limit);
+    QFETCH(int, appends);
+    QFETCH(bool, oneBurst);
+    QFETCH(QString, shown);
+    AppSettings limited;
+    limited.ScrollBackLines = limit;
+    ChatTextView view(Mode::Channel, limited, clock);
+    for (int i = 1; i <= appends; ++i) {
+        view.AddLine("\x0b"
+                     "4l" +
+                     QByteArray::number(i));
+        if (!oneBurst)
+            view.Flush();
+    }
+    QCOMPARE(Text(view), shown);
+}
+
+void TestChatTextView::LoweredScrollBackTrimsAtOnce() {
+    AppSettings limited;
+    ChatTextView view(Mode::Query, limited, clock);
+    for (int i = 1; i <= 10; ++i)
+        view.AddLine("l" + QByteArray::number(i));
+    view.Flush();
+    limited.ScrollBackLines = 2;
+    view.AddLine("l11");
+    QCOMPARE(Text(view), "l10\nl11\n");
+}
+
+void TestChatTextView::ClearCommand_data() {
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("channel") << Mode::Channel << QByteArray("/clear") << "";
+    QTest::newRow("channel, longer word") << Mode::Channel << QByteArray("/clearall x") << "";
+    QTest::newRow("channel, mark first") << Mode::Channel
+                                         << QByteArray("\x0b"
+                                                       "1/clear")
+                                         << "old\n/clear\n";
+    QTest::newRow("query") << Mode::Query << QByteArray("/clear") << "old\n/clear\n";
+    QTest::newRow("console") << Mode::Console << QByteArray("/clear") << "old\n/clear\n";
+}
+
+void TestChatTextView::ClearCommand() {
+    QFETCH(Mode, mode);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, shown);
+    ChatTextView view(mode, settings, clock);
+    view.AddLine("old");
+    QSignalSpy added(&view, &ChatTextView::LineAdded);
+    view.AddLine(line);
+    QCOMPARE(Text(view), shown);
+    QCOMPARE(added.size(), shown.isEmpty() ? 0 : 1);
+    view.AddLine("new");
+    QCOMPARE(Text(view), shown + "new\n");
+}
+
+void TestChatTextView::FontAppliesToAllText() {
+    ChatTextView view(Mode::Channel, settings, clock);
+    QCOMPARE(view.ViewFont().family(), "Arial");
+    QCOMPARE(view.ViewFont().pointSizeF(), 10.0);
+    view.AddLine("\x0b"
+                 "4before \x0b"
+                 "9more");
+    view.SetViewFont("Courier", -260);
+    view.AddLine("");
+    view.AddLine("\x0b"
+                 "13after");
+    view.Flush();
+    const QTextDocument& document = *view.document();
+    int fragments = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it, ++fragments) {
+            // The font the layout draws with: the format's own font over the document's.
+            const QFont drawn = it.fragment().charFormat().font().resolve(document.defaultFont());
+            QCOMPARE(drawn.family(), "Courier");
+            QCOMPARE(drawn.pointSizeF(), 13.0);
+            QVERIFY(!drawn.bold() && !drawn.italic());
+        }
+    }
+    QCOMPARE(fragments, 3);
+    QCOMPARE(Text(view), "before more\n\nafter\n");
+}
+
+void TestChatTextView::TypedKeysGoToTheInputLine() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new ChatTextView(Mode::Channel, settings, clock);
+    auto* input = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(input);
+    view->SetInputLine(input);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->AddLine("line");
+
+    view->setFocus();
+    QTest::keyClicks(view, "a B");
+    QCOMPARE(input->text(), "a B");
+    QCOMPARE(QApplication::focusWidget(), input);
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(input->text(), "a B");
+    QCOMPARE(QApplication::focusWidget(), input);
+}
+
+void TestChatTextView::LeftReleaseCopiesSelection() {
+    ChatTextView view(Mode::Channel, settings, clock);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.AddLine("\x0b"
+                 "5copy me");
+    view.Flush();
+    QApplication::clipboard()->setText("before");
+    QTest::mouseClick(view.viewport(), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), "before");
+    view.selectAll();
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), "copy me\n");
+}
+
+QTEST_MAIN(TestChatTextView)
+#include "tst_chattextview.moc"

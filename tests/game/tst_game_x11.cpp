@@ -1,0 +1,185 @@
+#include "LinkFixture.h"
+#include "PrivateXServer.h"
+#include "game/GameLink.h"
+#include "game/PositionTimer.h"
+#include "platform/GameWindowSystem.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <cerrno>
+
+namespace {
+
+struct RecordingTitle : MainTitleSink {
+    QStringList titles;
+    void SetMainWindowTitle(const QString& title) override { titles << title; }
+};
+
+QByteArray Repeated(const QByteArray& line, int count) {
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += line;
+    return lines;
+}
+
+} // namespace
+
+// The real X11 link against fakegame, a child of this process (so even Yama's scope 1 allows the
+// memory read), on an X server of its own, reporting through the real server link to a scripted
+// server.
+class TestGameX11 : public QObject {
+    Q_OBJECT
+private:
+    QProcess xvfb;
+    QProcess fakegame;
+    QList<QByteArray> log;
+
+    // Lines of fakegame's output that start with prefix, once there are at least count of them.
+    QList<QByteArray> WaitForLines(const QByteArray& prefix, int count) {
+        QList<QByteArray> found;
+        QDeadlineTimer deadline(5000);
+        while (true) {
+            while (fakegame.canReadLine())
+                log << fakegame.readLine().trimmed();
+            found.clear();
+            for (const QByteArray& line : log)
+                if (line.startsWith(prefix))
+                    found << line;
+            if (found.size() >= count || deadline.hasExpired())
+                return found;
+            fakegame.waitForReadyRead(100);
+        }
+    }
+
+    bool StartFakeGame(const QStringList& arguments) {
+        log.clear();
+        fakegame.start(FAKEGAME_PATH, arguments);
+        return fakegame.waitForStarted() && WaitForLines("address 6983668 ", 1).size() == 1;
+    }
+
+private slots:
+    void initTestCase() {
+        if (!StartPrivateXServer(xvfb))
+            QSKIP("needs Xvfb");
+    }
+
+    void cleanupTestCase() {
+        xvfb.terminate();
+        xvfb.waitForFinished();
+    }
+
+    void cleanup() {
+        fakegame.kill();
+        fakegame.waitForFinished();
+    }
+
+    void linkFollowsTheGame() {
+        QVERIFY(StartFakeGame({}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        QVERIFY(system->UnavailableReason().isEmpty());
+
+        // Logged in to a server that supplies the standard client's address.
+        LinkFixture f;
+        QVERIFY(f.Connect());
+        f.server.Exchange("$oktoaccept\r\n$whereoffset 6983668\r\n");
+        QVERIFY(f.link.IsRegistered());
+        RecordingTitle mainTitle;
+        GameLink link(*system, f.settings, f.link, f.console, f.link, mainTitle);
+        PositionTimer timer(link);
+        connect(&f.link, &ServerLink::ShardConfirmed, &link, &GameLink::SetShardIndex);
+        const auto tick = [&timer](int count) {
+            for (int i = 0; i < count; ++i)
+                timer.OnPositionTick();
+        };
+
+        fakegame.write("move 1400 1700 5\n");
+        QCOMPARE(WaitForLines("moved", 1).size(), 1);
+        tick(8);
+        QVERIFY(link.IsAttached());
+        const QByteArray attached =
+            "Attached to UO: Process ID: " + QByteArray::number(fakegame.processId(), 16);
+        QVERIFY(std::any_of(f.console.lines.begin(), f.console.lines.end(),
+                            [&](const ConsoleLine& line) { return line.text.startsWith(attached); }));
+        QCOMPARE(link.Position(), (WorldPosition{1400, 1700, 5}));
+        // The shard is asked for on every read until the server confirms it.
+        QCOMPARE(f.server.Exchange("$setserver 2\r\n"), Repeated("/setserver 2\r", 8) + "/pos 1400 1700 5\r");
+        tick(8);
+        QCOMPARE(f.server.Exchange(""), QByteArray("/pos 1400 1700 5\r"));
+        QCOMPARE(mainTitle.titles, (QStringList{"6° 41'S 5° 25'E", "6° 41'S 5° 25'E"}));
+        const QString title = "Ultima Online - Chesapeake - 6° 41'S 5° 25'E [1400 1700 5]";
+        QCOMPARE(system->WindowTitle(link.Window()), title);
+        QCOMPARE(WaitForLines("title ", 1).value(0), ("title " + title).toUtf8());
+
+        fakegame.write("move 12281 4097 -3\n");
+        QCOMPARE(WaitForLines("moved", 2).size(), 2);
+        tick(1);
+        QCOMPARE(link.Position(), (WorldPosition{1, 1, -3}));
+        // The X server orders requests per client only: our title must land before the client's.
+        QCOMPARE(WaitForLines("title Ultima Online - Chesapeake - ", 2).size(), 2);
+
+        // A title the client sets itself, with bytes that are not UTF-8, names another shard.
+        fakegame.write("title Ultima Online - Baja \xff\xfe\n");
+        QCOMPARE(WaitForLines("title Ultima Online - Baja", 1).size(), 1);
+        tick(1);
+        QCOMPARE(f.server.Exchange(""), QByteArray("/setserver 3\r"));
+
+        link.TypeIntoGame("ab");
+        system->PostLeftButton(link.Window(), true, QPoint(120, 45));
+        const QList<QByteArray> keys = WaitForLines("KeyPress", 4);
+        QCOMPARE(keys.size(), 4);
+        const char* expected[] = {"Return", "a", "b", "Return"};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(keys[i].contains(QByteArray(" ") + expected[i] + " "), keys[i]);
+            QVERIFY2(keys[i].contains("send_event=1"), keys[i]);
+        }
+        QCOMPARE(WaitForLines("KeyRelease", 4).size(), 4);
+        QCOMPARE(WaitForLines("ButtonPress", 1).value(0), "ButtonPress button=1 send_event=1 x=120 y=45");
+
+        // The game ends: the next read fails and detaches, and nothing attaches again.
+        fakegame.write("exit\n");
+        QVERIFY(fakegame.waitForFinished(5000));
+        tick(1);
+        QVERIFY(!link.IsAttached());
+        QCOMPARE(f.console.lines.last(),
+                 (ConsoleLine{"Error " + QByteArray::number(ESRCH) +
+                                  " reading UO Most Likely terminated.  Detaching From UO.",
+                              2}));
+        tick(1);
+        QVERIFY(!link.IsAttached());
+        QCOMPARE(f.server.Exchange(""), QByteArray("/setserver 0\r/pos 0 0 0\r"));
+    }
+
+    // The macros' virtual keys arrive as their keysyms; a capital letter is sent shifted.
+    void keysReachTheGame() {
+        QVERIFY(StartFakeGame({}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        const GameWindow window = system->FindGameWindow("Ultima Online");
+        QVERIFY(window);
+        const QList<QPair<quint32, QByteArray>> keys = {{0x70, "F1"},    {0x7B, "F12"},   {0x0D, "Return"},
+                                                        {0x09, "Tab"},   {0x25, "Left"},  {0x26, "Up"},
+                                                        {0x27, "Right"}, {0x28, "Down"},  {0x24, "Home"},
+                                                        {0x23, "End"},   {0x21, "Prior"}, {0x22, "Next"}};
+        for (const auto& [virtualKey, name] : keys)
+            system->PostKeyDown(window, virtualKey, 1);
+        system->PostCharacter(window, 'A', 1);
+        const QList<QByteArray> pressed = WaitForLines("KeyPress", int(keys.size()) + 1);
+        QCOMPARE(pressed.size(), keys.size() + 1);
+        for (int i = 0; i < keys.size(); ++i)
+            QVERIFY2(pressed[i].contains(" " + keys[i].second + " state=0 "), pressed[i]);
+        QVERIFY2(pressed.last().contains(" A state=1 "), pressed.last());
+    }
+
+    // Under Wine the window's class names the executable; the title finds it.
+    void findsWineWindowByTitle() {
+        QVERIFY(StartFakeGame({"--class", "client.exe", "--title", "Ultima Online"}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        const GameWindow window = system->FindGameWindow("Ultima Online");
+        QVERIFY(window);
+        QCOMPARE(system->WindowProcessId(window), quint32(fakegame.processId()));
+        QCOMPARE(system->WindowTitle(window), "Ultima Online");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGameX11)
+#include "tst_game_x11.moc"
