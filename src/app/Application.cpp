@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/AboutDialog.h"
 #include "app/AgreementDialog.h"
+#include "app/GameLaunchDialog.h"
 #include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
 #include "chat/ChatWindowManager.h"
@@ -14,6 +15,7 @@
 #include "net/ServerLink.h"
 #include "platform/GameWindowSystem.h"
 #include <QAction>
+#include <QDir>
 
 Application::Application(const QString& profilePath, DesktopServices services)
     : profile(profilePath), desktop(services) {
@@ -65,7 +67,7 @@ bool Application::Start() {
                                                            *chatWindows, *chatWindows, bugs, remote, clock});
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
-    positionTimer->SetFirstTickHook([this] { return RunFirstTick(settings, *desktop.prompts, *this); });
+    positionTimer->SetFirstTickHook([this] { return RunFirstTick(settings, *desktop.prompts, *this, connectRequested); });
 
     WireCommands();
     ShowConsole();
@@ -85,7 +87,45 @@ void Application::WireCommands() {
     connect(link.get(), &ServerLink::ConsoleWanted, this, &Application::ShowConsole);
     connect(link.get(), &ServerLink::ShardConfirmed, gameLink.get(), &GameLink::SetShardIndex);
     connect(gameLink.get(), &GameLink::AttachedChanged, this, &Application::UpdateCommandTexts);
+    connect(frame.launchGameAction, &QAction::triggered, this, &Application::LaunchGame);
+    connect(frame.gameCommandAction, &QAction::triggered, this, &Application::ChooseGameCommand);
     UpdateCommandTexts();
+}
+
+void Application::LaunchGame() {
+    if (settings.LaunchCommand.isEmpty() && !ChooseGameCommand())
+        return;
+    const QString error = gameLauncher.Launch(settings.LaunchCommand);
+    if (!error.isEmpty()) {
+        ConsoleMessage(error.toUtf8(), 2);
+        desktop.prompts->MessageBox(error, QStringLiteral("Launch Game"));
+        return;
+    }
+    ConsoleMessage("Starting the game: " + settings.LaunchCommand.toUtf8(), 0);
+}
+
+bool Application::ChooseGameCommand() {
+    GameLaunchDialog dialog(settings.LaunchCommand,
+                            GameLauncher::WineCandidates(QDir::homePath(), qEnvironmentVariable("WINEPREFIX")),
+                            mainWindow);
+    if (dialog.exec() != QDialog::Accepted || dialog.Command().isEmpty())
+        return false;
+    settings.LaunchCommand = dialog.Command();
+    settings.SaveSettings(profile, desktop.keyring);
+    return true;
+}
+
+void Application::RaiseMainWindow() {
+    mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
+    mainWindow->show();
+    mainWindow->raise();
+    mainWindow->activateWindow();
+}
+
+void Application::RequestConnect(const QString& server) {
+    connectRequested = true;
+    if (!server.isEmpty())
+        profile.WriteString(QStringLiteral("UserInfo"), QStringLiteral("LastServerUsed"), server);
 }
 
 void Application::UpdateCommandTexts() {

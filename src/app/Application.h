@@ -12,6 +12,7 @@
 #include "net/LineSender.h"
 #include "net/LinkStandIns.h"
 #include "net/StateListener.h"
+#include "platform/GameLauncher.h"
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -93,8 +94,18 @@ public:
     void AutoConnect() override;
     void CloseMainWindow() override;
 
+    // Asks the running program's main window to the front (a second start on this profile).
+    void RaiseMainWindow();
+    // Connects on the first tick as "Auto-Connect on Startup" would, to `server` (HOST:PORT)
+    // when it is not empty.
+    void RequestConnect(const QString& server);
+
 private:
     void WireCommands();
+    // Starts the game with the saved command, asking for one when none is set.
+    void LaunchGame();
+    // Asks for the command; false when the player cancelled.
+    bool ChooseGameCommand();
     void UpdateCommandTexts();
 
     ProfileStore profile;
@@ -114,5 +125,7 @@ private:
     std::unique_ptr<ServerLink> link;
     std::unique_ptr<GameLink> gameLink;
     std::unique_ptr<PositionTimer> positionTimer;
+    GameLauncher gameLauncher;
+    bool connectRequested = false;
     bool firstTickDone = false;
 };

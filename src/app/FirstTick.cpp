@@ -2,7 +2,7 @@
 #include "common/AppSettings.h"
 #include "game/SecondAgeQuestion.h"
 
-bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell) {
+bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell, bool connectRequested) {
     if (shell.MacroPanelExists())
         return true;
     const QString version = QString::fromLatin1(kProgramVersion);
@@ -16,7 +16,7 @@ bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell
         AskSecondAgeClient(prompts, settings);
     }
     shell.CreateMacroPanel();
-    if (settings.ConnectOnStartup)
+    if (settings.ConnectOnStartup || connectRequested)
         shell.AutoConnect();
     return true;
 }

@@ -19,7 +19,8 @@ public:
 };
 
 // The start-up steps of the first tick: the agreement and the Second Age question when this version
-// has not run before, the hidden macro panel and the connect on start-up. Does nothing once the
-// macro panel exists. Made for PositionTimer's first-tick hook: returns false when the user
-// declined the agreement, the main frame is closing and the rest of the tick must not run.
-bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell);
+// has not run before, the hidden macro panel and the connect on start-up (also when the command
+// line asked for it). Does nothing once the macro panel exists. Made for PositionTimer's
+// first-tick hook: returns false when the user declined the agreement, the main frame is closing
+// and the rest of the tick must not run.
+bool RunFirstTick(AppSettings& settings, Prompts& prompts, FirstTickShell& shell, bool connectRequested = false);

@@ -74,6 +74,8 @@ void MainWindow::CreateMenus() {
     connectAction = file->addAction(tr("&Connect"));
     attachAction = file->addAction(tr("&Attach to UO"));
     attachAction->setShortcut(QKeySequence(Qt::Key_F5));
+    launchGameAction = file->addAction(tr("Launch &Game"));
+    gameCommandAction = file->addAction(tr("Game Comma&nd..."));
     useMacrosAction = file->addAction(tr("Use &Macros"));
     useMacrosAction->setShortcut(QKeySequence(Qt::Key_F7));
     useMacrosAction->setCheckable(true);

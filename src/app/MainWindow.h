@@ -47,6 +47,8 @@ public:
     // Commands that other parts of the program wire up.
     QAction* connectAction;
     QAction* attachAction;
+    QAction* launchGameAction;
+    QAction* gameCommandAction;
     QAction* useMacrosAction;
     QAction* debugModeAction;
     QAction* preferencesAction;

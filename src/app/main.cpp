@@ -1,12 +1,58 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
+#include "common/ProfileLocation.h"
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.exitNow) {
+        std::fputs(commandLine.output.toLocal8Bit().constData(), commandLine.exitCode ? stderr : stdout);
+        return commandLine.exitCode;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor"));
+    QApplication::setDesktopFileName(QStringLiteral("vantor"));
+
+    const QString folder = ProfileFolder(ProfileEnvironment::FromProcess(commandLine.profileFolder));
+    if (!QDir().mkpath(folder)) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantor"),
+                        QStringLiteral("Vantor cannot create its settings folder %1.").arg(folder));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
+    SingleInstance instance(folder);
+    switch (instance.Claim()) {
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::InUse: {
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Vantor"),
+            QStringLiteral("Another Vantor is using the settings in %1 and does not answer. Close "
+                           "it first, or start this one with --profile and another folder.")
+                .arg(folder));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
+    case SingleInstance::Outcome::First:
+        break;
+    }
+
     int result = 1;
     {
-        Application app;
+        Application app(QDir(folder).filePath(QLatin1String(kSettingsFileName)));
+        QObject::connect(&instance, &SingleInstance::RaiseRequested, &app, &Application::RaiseMainWindow);
+        if (commandLine.connect)
+            app.RequestConnect(commandLine.server);
         if (app.Start())
             result = QApplication::exec();
     }

@@ -1,6 +1,8 @@
 #include "common/AppSettings.h"
 #include "common/PasswordKeyring.h"
 #include "common/ProfileStore.h"
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <variant>
 
@@ -41,6 +43,7 @@ const Key kKeys[] = {
     {"Misc", "GoldTrackerSet", &AppSettings::GoldTrackerSet},
     {"Misc", "GotoCommand", &AppSettings::GotoCommand},
     {"Misc", "ShowBugList", &AppSettings::ShowBugList},
+    {"Game", "LaunchCommand", &AppSettings::LaunchCommand},
 };
 
 // What the file keeps of the remote-control password: nothing once the keyring holds it.
@@ -107,6 +110,10 @@ QString FileNameSetting::Read(ProfileStore& store) const {
         Write(store, name);
     }
     return name;
+}
+
+QString FileNameSetting::Path(ProfileStore& store) const {
+    return QFileInfo(store.Path()).dir().filePath(Read(store));
 }
 
 bool FileNameSetting::Write(ProfileStore& store, const QString& value) const {

@@ -36,6 +36,8 @@ struct AppSettings {
     QString GotoCommand = QStringLiteral(".goto");
     bool ShowBugList = false;
     int TrackerSet = 0;
+    // The command that "Launch Game" runs, e.g. wine "C:\\...\\client.exe".
+    QString LaunchCommand;
 
     bool operator==(const AppSettings&) const = default;
 
@@ -58,6 +60,8 @@ struct FileNameSetting {
     const char* fallback;
 
     QString Read(ProfileStore& store) const;
+    // The file to open: a relative name is taken from the profile's folder.
+    QString Path(ProfileStore& store) const;
     bool Write(ProfileStore& store, const QString& value) const;
 };
 
@@ -73,5 +77,5 @@ inline constexpr FileNameSetting kMapPackFiles[4] = {{"Maps", "Map1to1", "vellum
 // (MapStyle, AutoCenter, PlayerFGColor, PlayerBGColor).
 std::optional<int> ReadOptionalInt(ProfileStore& store, const QString& section, const QString& key);
 
-// The settings file, relative to the working directory as the program always kept it.
+// The settings file's name in the profile folder (see ProfileLocation.h).
 inline constexpr char kSettingsFileName[] = "Vantor.ini";

@@ -6,7 +6,7 @@
 #include <QFile>
 
 void RunAutoexec(ProfileStore& profile, LineSender& sender) {
-    QFile file(kAutoExecFile.Read(profile));
+    QFile file(kAutoExecFile.Path(profile));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     // Pieces of at most 79 characters: a longer line leaves in several sends.

@@ -121,9 +121,9 @@ public:
             "The system does not allow Vantor to read the game's memory, so the position cannot be "
             "read. On Linux a program may read another program's memory only when the kernel permits "
             "it: with kernel.yama.ptrace_scope set to 1 (the default of many distributions) only "
-            "programs that Vantor started itself can be read. Start the game from the same shell "
-            "after Vantor, set kernel.yama.ptrace_scope to 0, or give Vantor the cap_sys_ptrace "
-            "capability; see docs/game-link.md.");
+            "programs that Vantor started itself can be read. Start the game with File > Launch Game, "
+            "give Vantor the cap_sys_ptrace capability, or set kernel.yama.ptrace_scope to 0; see "
+            "docs/game-link.md.");
     }
 
     GameWindow FindGameWindow(const QString& className) override {

@@ -106,7 +106,8 @@ private slots:
                                         "RunMacrosOnStartup=Off\n\n"
                                         "[Remote]\nAllowRemoteControl=Off\nRemotePassword=pw\n\n"
                                         "[Maps]\nVectors=On\nOverlayChat=On\nOverlayTimeout=15\n"
-                                        "LengthofTrails=2\n"));
+                                        "LengthofTrails=2\n\n"
+                                        "[Game]\nLaunchCommand=\n"));
     }
 
     void saveThenLoadRoundTrips() {

@@ -1,0 +1,50 @@
+#include "app/CommandLine.h"
+#include "common/ProgramInfo.h"
+#include <QCommandLineParser>
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Vantor: chat, shared maps and macros beside the Ultima Online client."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption profile(QStringLiteral("profile"),
+                                     QStringLiteral("Keep the settings in DIR instead of the usual place."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption connect(
+        QStringLiteral("connect"),
+        QStringLiteral("Connect on start-up, to HOST:PORT when it follows, else to the saved server."));
+    parser.addOption(profile);
+    parser.addOption(connect);
+    parser.addPositionalArgument(QStringLiteral("HOST:PORT"), QStringLiteral("The server for --connect."),
+                                 QStringLiteral("[HOST:PORT]"));
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.exitNow = true;
+        result.exitCode = 2;
+        result.output = parser.errorText() + QLatin1Char('\n');
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.exitNow = true;
+        result.output = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.exitNow = true;
+        result.output = QStringLiteral("vantor %1\n").arg(QLatin1String(kProgramVersion));
+        return result;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (!positional.isEmpty() && !parser.isSet(connect))) {
+        result.exitNow = true;
+        result.exitCode = 2;
+        result.output = QStringLiteral("A server may only follow --connect, as --connect HOST:PORT.\n");
+        return result;
+    }
+    result.profileFolder = parser.value(profile);
+    result.connect = parser.isSet(connect);
+    result.server = positional.value(0);
+    return result;
+}
