@@ -67,7 +67,8 @@ bool Application::Start() {
                                                            *chatWindows, *chatWindows, bugs, remote, clock});
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
-    positionTimer->SetFirstTickHook([this] { return RunFirstTick(settings, *desktop.prompts, *this, connectRequested); });
+    positionTimer->SetFirstTickHook(
+        [this] { return RunFirstTick(settings, *desktop.prompts, *this, connectRequested); });
 
     WireCommands();
     ShowConsole();
@@ -88,12 +89,12 @@ void Application::WireCommands() {
     connect(link.get(), &ServerLink::ShardConfirmed, gameLink.get(), &GameLink::SetShardIndex);
     connect(gameLink.get(), &GameLink::AttachedChanged, this, &Application::UpdateCommandTexts);
     connect(frame.launchGameAction, &QAction::triggered, this, &Application::LaunchGame);
-    connect(frame.gameCommandAction, &QAction::triggered, this, &Application::ChooseGameCommand);
+    connect(frame.gameCommandAction, &QAction::triggered, this, [this] { ChooseGameCommand(); });
     UpdateCommandTexts();
 }
 
 void Application::LaunchGame() {
-    if (settings.LaunchCommand.isEmpty() && !ChooseGameCommand())
+    if (settings.LaunchCommand.isEmpty() && !ChooseGameCommand(true))
         return;
     const QString error = gameLauncher.Launch(settings.LaunchCommand);
     if (!error.isEmpty()) {
@@ -104,10 +105,11 @@ void Application::LaunchGame() {
     ConsoleMessage("Starting the game: " + settings.LaunchCommand.toUtf8(), 0);
 }
 
-bool Application::ChooseGameCommand() {
-    GameLaunchDialog dialog(settings.LaunchCommand,
-                            GameLauncher::WineCandidates(QDir::homePath(), qEnvironmentVariable("WINEPREFIX")),
-                            mainWindow);
+bool Application::ChooseGameCommand(bool launching) {
+    GameLaunchDialog dialog(
+        settings.LaunchCommand,
+        GameLauncher::WineCandidates(QDir::homePath(), qEnvironmentVariable("WINEPREFIX")), launching,
+        mainWindow);
     if (dialog.exec() != QDialog::Accepted || dialog.Command().isEmpty())
         return false;
     settings.LaunchCommand = dialog.Command();

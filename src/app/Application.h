@@ -104,8 +104,8 @@ private:
     void WireCommands();
     // Starts the game with the saved command, asking for one when none is set.
     void LaunchGame();
-    // Asks for the command; false when the player cancelled.
-    bool ChooseGameCommand();
+    // Asks for the command; false when the player cancelled. `launching`: the game starts next.
+    bool ChooseGameCommand(bool launching = false);
     void UpdateCommandTexts();
 
     ProfileStore profile;

@@ -7,9 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GameLaunchDialog::GameLaunchDialog(const QString& command, const QStringList& candidates, QWidget* parent)
+GameLaunchDialog::GameLaunchDialog(const QString& command, const QStringList& candidates, bool launching,
+                                   QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(tr("Launch Game"));
+    setWindowTitle(launching ? tr("Launch Game") : tr("Game Command"));
     auto* layout = new QVBoxLayout(this);
     auto* label =
         new QLabel(tr("&Command that starts the game (Vantor starts it as its own child, so that it "
@@ -40,7 +41,8 @@ GameLaunchDialog::GameLaunchDialog(const QString& command, const QStringList& ca
         candidateList->setCurrentRow(0);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("&Launch"));
+    if (launching)
+        buttons->button(QDialogButtonBox::Ok)->setText(tr("&Launch"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

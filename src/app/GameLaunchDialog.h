@@ -9,7 +9,9 @@ class QListWidget;
 class GameLaunchDialog : public QDialog {
     Q_OBJECT
 public:
-    GameLaunchDialog(const QString& command, const QStringList& candidates, QWidget* parent = nullptr);
+    // `launching`: the dialog is asked before the game starts, so its button says Launch.
+    GameLaunchDialog(const QString& command, const QStringList& candidates, bool launching,
+                     QWidget* parent = nullptr);
 
     QString Command() const;
 

@@ -4,6 +4,7 @@
 #include "common/ProfileLocation.h"
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor"));
     QApplication::setDesktopFileName(QStringLiteral("vantor"));
+    QIcon icon;
+    for (int size : {16, 32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/vantor-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantor"), icon));
 
     const QString folder = ProfileFolder(ProfileEnvironment::FromProcess(commandLine.profileFolder));
     if (!QDir().mkpath(folder)) {

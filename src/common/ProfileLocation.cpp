@@ -16,8 +16,7 @@ QString XdgBase(const QString& variable, const QString& home, const QString& fal
 } // namespace
 
 ProfileEnvironment ProfileEnvironment::FromProcess(const QString& profileOption) {
-    return {QDir::currentPath(), profileOption, qEnvironmentVariable("XDG_CONFIG_HOME"),
-            qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath()};
+    return {QDir::currentPath(), profileOption, qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath()};
 }
 
 QString ProfileFolder(const ProfileEnvironment& environment) {
@@ -28,10 +27,5 @@ QString ProfileFolder(const ProfileEnvironment& environment) {
     if (QFileInfo(working.filePath(QLatin1String(kSettingsFileName))).isFile())
         return working.absolutePath();
     return XdgBase(environment.xdgConfigHome, environment.home, QStringLiteral(".config")) +
-           QStringLiteral("/Vantor");
-}
-
-QString DataFolder(const ProfileEnvironment& environment) {
-    return XdgBase(environment.xdgDataHome, environment.home, QStringLiteral(".local/share")) +
            QStringLiteral("/Vantor");
 }

@@ -4,12 +4,11 @@
 // Where the program keeps its files. A Vantor.ini in the working directory makes that folder
 // the profile (a portable install); otherwise the profile lives where Linux keeps settings,
 // $XDG_CONFIG_HOME/Vantor (~/.config/Vantor). Data that is not settings (logs, map packs made
-// by the program) goes under $XDG_DATA_HOME/Vantor (~/.local/share/Vantor).
+// by the program) goes to QStandardPaths' AppDataLocation, ~/.local/share/Vantor.
 struct ProfileEnvironment {
     QString workingDirectory;
     QString profileOption; // --profile DIR; empty when not given
     QString xdgConfigHome;
-    QString xdgDataHome;
     QString home;
 
     // The values of this process: its working directory and environment.
@@ -18,5 +17,3 @@ struct ProfileEnvironment {
 
 // The folder that holds Vantor.ini and the autoexec script, as an absolute path.
 QString ProfileFolder(const ProfileEnvironment& environment);
-// The folder for logs and other data, as an absolute path.
-QString DataFolder(const ProfileEnvironment& environment);

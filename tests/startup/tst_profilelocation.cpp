@@ -59,13 +59,8 @@ private slots:
         QFETCH(QString, option);
         QFETCH(QString, xdgConfig);
         QFETCH(QString, expected);
-        const ProfileEnvironment environment{Folder(working), option, xdgConfig, QString(), Folder("home")};
+        const ProfileEnvironment environment{Folder(working), option, xdgConfig, Folder("home")};
         QCOMPARE(ProfileFolder(environment), expected.startsWith('/') ? expected : Folder(expected));
-    }
-
-    void dataFolder() {
-        QCOMPARE(DataFolder({"/w", {}, {}, "/xdg/data", "/home/me"}), QString("/xdg/data/Vantor"));
-        QCOMPARE(DataFolder({"/w", {}, {}, {}, "/home/me"}), QString("/home/me/.local/share/Vantor"));
     }
 
     void commandLine_data() {
