@@ -9,10 +9,8 @@ bool GameFile::Open(const QString& path, QString& message) {
         return false;
     }
     m_size = m_file.size();
-    if (m_size == 0) {
-        message = QStringLiteral("%1 is empty.").arg(Name());
-        return false;
-    }
+    if (m_size == 0)
+        return true; // an empty statics0.mul is a world without statics
     m_data = m_file.map(0, m_size);
     if (!m_data) {
         message = QStringLiteral("Cannot read %1: %2").arg(Name(), m_file.errorString());

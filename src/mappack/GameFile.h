@@ -6,7 +6,8 @@
 // by the caller before the bytes are touched.
 class GameFile {
 public:
-    // Fails with a message naming the file when it is missing, empty or cannot be mapped.
+    // Fails with a message naming the file when it is missing or cannot be mapped. An empty file
+    // opens with Size() 0 and no data.
     bool Open(const QString& path, QString& message);
 
     const uchar* Data() const { return m_data; }

@@ -266,7 +266,8 @@ void MapPackTest::badGameFilesAreNamed_data() {
     QTest::newRow("static item outside its block")
         << MapForm::Classic << "statics0.mul" << 2ll << QByteArray::fromHex("09") << -1ll
         << "statics0.mul is damaged";
-    QTest::newRow("empty map") << MapForm::Classic << "map0.mul" << 0ll << none << 0ll << "map0.mul is empty";
+    QTest::newRow("empty map") << MapForm::Classic << "map0.mul" << 0ll << none << 0ll
+                               << "map0.mul is truncated";
     QTest::newRow("not a package") << MapForm::Packaged << "map0LegacyMUL.uop" << 0ll << QByteArray("XYZ")
                                    << -1ll << "map0LegacyMUL.uop is not a packaged game file";
     QTest::newRow("package index outside")
