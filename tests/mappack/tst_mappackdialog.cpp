@@ -11,28 +11,35 @@
 
 namespace {
 
-// Answers the next message box with OK and hands back its text and icon. Polls from the event
-// loop instead of waiting inside a handler, which would block the progress dialog's own loop.
-void AnswerMessageBox(QString* text, QMessageBox::Icon* icon, Qt::TextFormat* format) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, text, icon, format] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        *text = box->text();
-        *icon = box->icon();
-        *format = box->textFormat();
-        box->button(QMessageBox::Ok)->click();
-        poll->deleteLater();
-    });
-    poll->start(20);
-}
-
 QPushButton* MakeButton(QDialog& dialog) {
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("&Make"))
             return button;
     return nullptr;
+}
+
+struct Answer {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+// Clicks "Make" and answers the message box that follows with OK. Polls from the event loop
+// instead of waiting inside a handler, which would block the progress dialog's own loop.
+Answer MakeAndAnswer(QDialog& dialog) {
+    Answer answer;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer = {box->text(), box->icon(), box->textFormat()};
+        poll.stop();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    MakeButton(dialog)->click();
+    return answer;
 }
 
 SyntheticWorld GrassWorld() {
@@ -59,14 +66,10 @@ void MapPackDialogTest::makesThePackFromTheOfferedFolder() {
     MapPackMakerDialog dialog(out.path(), {game.path(), QStringLiteral("/elsewhere")});
     QCOMPARE(dialog.findChild<QComboBox*>()->currentText(), QDir::toNativeSeparators(game.path()));
 
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat format = Qt::AutoText;
-    AnswerMessageBox(&text, &icon, &format);
-    MakeButton(dialog)->click();
-    QCOMPARE(format, Qt::PlainText);
-    QVERIFY2(icon == QMessageBox::Information, qPrintable(text));
-    QVERIFY(text.contains(QDir::toNativeSeparators(out.path())));
+    const Answer answer = MakeAndAnswer(dialog);
+    QCOMPARE(answer.format, Qt::PlainText);
+    QVERIFY2(answer.icon == QMessageBox::Information, qPrintable(answer.text));
+    QVERIFY(answer.text.contains(QDir::toNativeSeparators(out.path())));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.Files().size(), 4);
     for (int step = 0; step < 4; ++step)
@@ -82,14 +85,10 @@ void MapPackDialogTest::failureKeepsTheDialogOpen() {
     dialog.findChild<QComboBox*>()->setCurrentText(game.path());
     QVERIFY(MakeButton(dialog)->isEnabled());
 
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat format = Qt::AutoText;
-    AnswerMessageBox(&text, &icon, &format);
-    MakeButton(dialog)->click();
-    QCOMPARE(format, Qt::PlainText);
-    QCOMPARE(icon, QMessageBox::Warning);
-    QVERIFY2(text.contains(QStringLiteral("map0.mul")), qPrintable(text));
+    const Answer answer = MakeAndAnswer(dialog);
+    QCOMPARE(answer.format, Qt::PlainText);
+    QCOMPARE(answer.icon, QMessageBox::Warning);
+    QVERIFY2(answer.text.contains(QStringLiteral("map0.mul")), qPrintable(answer.text));
     QVERIFY(dialog.isVisible());
     QVERIFY(dialog.Files().isEmpty());
     QVERIFY(QDir(out.path()).isEmpty());
