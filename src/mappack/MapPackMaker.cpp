@@ -21,6 +21,10 @@ constexpr int kPaletteChosen = 65;
 constexpr int kWritten = 100;
 
 bool OpenMap(const QString& gameDir, MapBlocks& blocks, QString& message) {
+    if (!QDir(gameDir).exists()) {
+        message = QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(gameDir));
+        return false;
+    }
     // Newer clients read the packaged map and may leave an outdated map0.mul beside it.
     if (const QString uop = FindGameFile(gameDir, QStringLiteral("map0LegacyMUL.uop")); !uop.isEmpty())
         return blocks.OpenUop(uop, message);

@@ -64,10 +64,6 @@ QRgb Mean(const Box& box, const std::vector<quint32>& histogram) {
 
 } // namespace
 
-QRgb Expand15(quint16 colour) {
-    return qRgb(((colour >> 10) & 31) * 255 / 31, ((colour >> 5) & 31) * 255 / 31, (colour & 31) * 255 / 31);
-}
-
 QList<QRgb> MedianCutPalette(const std::vector<quint32>& histogram, int size) {
     Box all;
     all.lo[0] = all.lo[1] = all.lo[2] = 0;

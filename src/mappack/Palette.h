@@ -1,10 +1,21 @@
 #pragma once
 #include <QList>
 #include <QRgb>
+#include <array>
 #include <vector>
 
-// A 15-bit colour as 8-bit red, green and blue (each channel v * 255 / 31, the game's own rule).
-QRgb Expand15(quint16 colour);
+// A 5-bit channel as 8 bits, v * 255 / 31 (the game's own rule).
+inline constexpr auto kExpand5 = [] {
+    std::array<quint8, 32> table{};
+    for (int v = 0; v < 32; ++v)
+        table[size_t(v)] = quint8(v * 255 / 31);
+    return table;
+}();
+
+// A 15-bit colour as 8-bit red, green and blue.
+inline QRgb Expand15(quint16 colour) {
+    return qRgb(kExpand5[(colour >> 10) & 31], kExpand5[(colour >> 5) & 31], kExpand5[colour & 31]);
+}
 
 // Up to `size` colours chosen by median cut from a histogram of 15-bit colours: the box of colours
 // with the most pixels times the longest side is split at the median of that side until there are

@@ -31,7 +31,7 @@ bool Statics::Open(const QString& indexPath, const QString& dataPath, int blockC
                                QString::number(offset), QString::number(m_data.Size()));
             return false;
         }
-        for (quint32 at = offset; at < offset + length; at += kItemBytes) {
+        for (qint64 at = offset; at < qint64(offset) + length; at += kItemBytes) {
             const uchar* item = m_data.Data() + at;
             if (item[2] >= kBlockCells || item[3] >= kBlockCells) {
                 message = QStringLiteral("%1 is damaged: the item at offset %2 lies outside its block.")

@@ -1,6 +1,7 @@
 #include "SyntheticGame.h"
 #include "mappack/GameFolders.h"
 #include "mappack/MapPackMaker.h"
+#include "mappack/Palette.h"
 #include "mappack/UopHash.h"
 
 #include <QImage>
@@ -50,10 +51,6 @@ SyntheticWorld TestWorld() {
     return world;
 }
 
-QRgb Rgb15(quint16 colour) {
-    return qRgb(((colour >> 10) & 31) * 255 / 31, ((colour >> 5) & 31) * 255 / 31, (colour & 31) * 255 / 31);
-}
-
 int Brightness(QRgb c) {
     return qRed(c) + qGreen(c) + qBlue(c);
 }
@@ -90,6 +87,7 @@ private slots:
     void colourPerCell_data();
     void colourPerCell();
     void classicAndPackagedFormsGiveTheSamePack();
+    void widerMapIsCropped();
     void staticsCanBeLeftOut();
     void shadingFollowsSlopes();
     void smallerStepsAreBoxFilteredFromTheFullStep();
@@ -152,7 +150,7 @@ void MapPackTest::writesFourIndexedBottomUpBitmaps() {
     const QByteArray full = ReadAll(pack.result.files[0]);
     const uchar* p = reinterpret_cast<const uchar*>(full.constData());
     const int topLeft = p[full.size() - 6144];
-    QCOMPARE(qRgb(p[54 + 4 * topLeft + 2], p[54 + 4 * topLeft + 1], p[54 + 4 * topLeft]), Rgb15(kWater));
+    QCOMPARE(qRgb(p[54 + 4 * topLeft + 2], p[54 + 4 * topLeft + 1], p[54 + 4 * topLeft]), Expand15(kWater));
 }
 
 void MapPackTest::colourPerCell_data() {
@@ -174,7 +172,7 @@ void MapPackTest::colourPerCell() {
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(quint16, colour);
-    QCOMPARE(QColor(UnshadedFullStep().pixel(x, y)), QColor(Rgb15(colour)));
+    QCOMPARE(QColor(UnshadedFullStep().pixel(x, y)), QColor(Expand15(colour)));
 }
 
 void MapPackTest::classicAndPackagedFormsGiveTheSamePack() {
@@ -186,13 +184,33 @@ void MapPackTest::classicAndPackagedFormsGiveTheSamePack() {
         QVERIFY(ReadAll(classic.result.files[step]) == ReadAll(packaged.result.files[step]));
 }
 
+void MapPackTest::widerMapIsCropped() {
+    // One block column more than the map windows show, rock beyond the edge. The packaged form,
+    // as newer clients with the wider map ship it; its reader stops at the cropped width.
+    SyntheticWorld world;
+    world.blockColumns = kWorldBlockColumns + 1;
+    world.land = [](int x, int) { return LandCell{quint16(x < kWorldWidth ? 1 : 3), 0}; };
+    world.radar[1] = kGrass;
+    world.radar[3] = kRock;
+    Pack pack;
+    const QString dir = pack.game.path();
+    QVERIFY(WriteMapUop(QDir(dir).filePath(QStringLiteral("map0LegacyMUL.uop")), world, 4096));
+    QVERIFY(WriteRadar(dir, world));
+    pack.result = MakeMapPack(dir, pack.out.path(), {});
+    QVERIFY2(pack.result.ok, qPrintable(pack.result.message));
+    const QImage full = pack.Step(0);
+    QCOMPARE(full.size(), QSize(kWorldWidth, kWorldHeight));
+    QCOMPARE(QColor(full.pixel(kWorldWidth - 1, 2000)), QColor(Expand15(kGrass)));
+    QCOMPARE(full.colorTable().indexOf(Expand15(kRock)), -1);
+}
+
 void MapPackTest::staticsCanBeLeftOut() {
     Pack pack;
     MapPackOptions options;
     options.statics = false;
     options.shading = false;
     Make(pack, TestWorld(), MapForm::Packaged, options);
-    QCOMPARE(QColor(pack.Step(0).pixel(12, 20)), QColor(Rgb15(kGrass)));
+    QCOMPARE(QColor(pack.Step(0).pixel(12, 20)), QColor(Expand15(kGrass)));
 }
 
 void MapPackTest::shadingFollowsSlopes() {
@@ -200,11 +218,11 @@ void MapPackTest::shadingFollowsSlopes() {
     Make(pack, TestWorld(), MapForm::Classic);
     const QImage full = pack.Step(0);
     const int flat = Brightness(full.pixel(20, 300));
-    QCOMPARE(QColor(full.pixel(20, 300)), QColor(Rgb15(kGrass))); // flat land keeps its colour
-    QVERIFY(Brightness(full.pixel(20, 103)) > flat);              // facing the light
-    QVERIFY(Brightness(full.pixel(20, 203)) < flat);              // turned away
+    QCOMPARE(QColor(full.pixel(20, 300)), QColor(Expand15(kGrass))); // flat land keeps its colour
+    QVERIFY(Brightness(full.pixel(20, 103)) > flat);                 // facing the light
+    QVERIFY(Brightness(full.pixel(20, 203)) < flat);                 // turned away
     // The top row has no upper neighbour and stays unshaded.
-    QCOMPARE(QColor(full.pixel(30, 0)), QColor(Rgb15(kGrass)));
+    QCOMPARE(QColor(full.pixel(30, 0)), QColor(Expand15(kGrass)));
 }
 
 void MapPackTest::smallerStepsAreBoxFilteredFromTheFullStep() {
