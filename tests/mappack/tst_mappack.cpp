@@ -1,4 +1,5 @@
 #include "SyntheticGame.h"
+#include "image/Bitmap.h"
 #include "mappack/GameFolders.h"
 #include "mappack/MapPackMaker.h"
 #include "mappack/Palette.h"
@@ -145,6 +146,21 @@ void MapPackTest::writesFourIndexedBottomUpBitmaps() {
         QCOMPARE(qFromLittleEndian<quint16>(p + 28), quint16(8));
         QCOMPARE(qFromLittleEndian<quint32>(p + 30), 0u); // uncompressed
         QCOMPARE(bytes.size(), 14 + 40 + 1024 + width * height);
+
+        // The program's own reader takes it, rows bottom-up as the map view streams them.
+        QFile file(pack.result.files[step]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        Bitmap bitmap;
+        QString message;
+        QVERIFY2(bitmap.Read(file, message), qPrintable(message));
+        QCOMPARE(bitmap.BitsPerPixel(), 8);
+        QCOMPARE(bitmap.ColourEntries(), 256);
+        QVERIFY(bitmap.ToQImage() == pack.Step(step));
+        QVERIFY(file.seek(0));
+        BitmapFileHeader header;
+        QVERIFY2(ReadBitmapFileHeader(file, header, message), qPrintable(message));
+        QCOMPARE(header.rowBytes, qsizetype(width));
+        QCOMPARE(header.pixelOffset, 14 + 40 + 1024);
     }
     // The last row of the file is the top row of the world: water at its left edge.
     const QByteArray full = ReadAll(pack.result.files[0]);
