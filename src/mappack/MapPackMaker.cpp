@@ -59,7 +59,7 @@ public:
     // Writes step `step` (0 = 1:1) into its temporary file.
     bool WriteStep(int step, const WorldPicture& world, PaletteMapper& mapper, QString& message) {
         const int factor = 1 << step;
-        auto file = std::make_unique<QSaveFile>(m_dir.filePath(kMapPackFileNames[step]));
+        auto file = std::make_unique<QSaveFile>(m_dir.filePath(MapPackFileName(step)));
         if (!file->open(QIODevice::WriteOnly)) {
             message = QStringLiteral("Cannot write %1: %2")
                           .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
@@ -146,7 +146,7 @@ MapPackResult MakeMapPack(const QString& gameDir, const QString& outDir, const M
     progress.Report(kPaletteChosen);
 
     PackWriter writer(outDir, progress);
-    for (int step = 0; step < kMapPackFileNames.size(); ++step) {
+    for (int step = 0; step < kMapPackSteps; ++step) {
         if (!writer.WriteStep(step, world, mapper, result.message)) {
             result.cancelled = progress.Cancelled();
             return result;

@@ -1,13 +1,17 @@
 #pragma once
+#include "common/AppSettings.h"
 #include "mappack/MapPackProgress.h"
 
 #include <QString>
 #include <QStringList>
+#include <iterator>
 
-// The map pack's four files in the order of the zoom steps 1:1, 2:1, 4:1 and 8:1 (the settings
-// Map1to1, Map2to1, Map4to1, Map8to1).
-inline const QStringList kMapPackFileNames = {QStringLiteral("vellum.bmp"), QStringLiteral("vellum2.bmp"),
-                                              QStringLiteral("vellum4.bmp"), QStringLiteral("vellum8.bmp")};
+// The map pack's four steps 1:1, 2:1, 4:1 and 8:1, written under the default names of the settings
+// Map1to1 ... Map8to1 ("vellum.bmp" ... "vellum8.bmp").
+constexpr int kMapPackSteps = std::size(kMapPackFiles);
+inline QString MapPackFileName(int step) {
+    return QString::fromLatin1(kMapPackFiles[step].fallback);
+}
 
 struct MapPackOptions {
     bool statics = true;
@@ -19,8 +23,8 @@ struct MapPackResult {
     bool cancelled = false;
     // What went wrong, naming the game file at fault; empty on success.
     QString message;
-    // On success the four written files, full paths, in the order of kMapPackFileNames. The caller
-    // stores them in Map1to1 ... Map8to1.
+    // On success the four written files, full paths, in the order of the steps. The caller
+    // stores them in Map1to1 ... Map8to1 (kMapPackFiles[step].Write).
     QStringList files;
 };
 

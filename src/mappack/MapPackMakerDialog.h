@@ -14,7 +14,11 @@ class QPushButton;
 //
 // Entry point for the "No Map Pack installed" dialog:
 //     const QStringList files = MapPackMakerDialog::MakeMapPack(this, folder);
-//     if (!files.isEmpty()) { store files[0..3] in Map1to1, Map2to1, Map4to1, Map8to1; show the overview }
+//     if (!files.isEmpty()) {
+//         for (int step = 0; step < kMapPackSteps; ++step)
+//             kMapPackFiles[step].Write(store, files[step]); // Map1to1 ... Map8to1
+//         ... show the overview
+//     }
 class MapPackMakerDialog : public QDialog {
     Q_OBJECT
 

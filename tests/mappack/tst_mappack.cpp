@@ -61,7 +61,7 @@ struct Pack {
     QTemporaryDir out;
     MapPackResult result;
 
-    QImage Step(int step) const { return QImage(QDir(out.path()).filePath(kMapPackFileNames[step])); }
+    QImage Step(int step) const { return QImage(QDir(out.path()).filePath(MapPackFileName(step))); }
 };
 
 void Make(Pack& pack, const SyntheticWorld& world, MapForm form, MapPackOptions options = {}) {
@@ -133,7 +133,7 @@ void MapPackTest::writesFourIndexedBottomUpBitmaps() {
     Make(pack, TestWorld(), MapForm::Classic);
     QCOMPARE(pack.result.files.size(), 4);
     for (int step = 0; step < 4; ++step) {
-        QCOMPARE(pack.result.files[step], QDir(pack.out.path()).filePath(kMapPackFileNames[step]));
+        QCOMPARE(pack.result.files[step], QDir(pack.out.path()).filePath(MapPackFileName(step)));
         const QByteArray bytes = ReadAll(pack.result.files[step]);
         const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
         const int width = 6144 >> step;
@@ -330,8 +330,9 @@ void MapPackTest::badGameFilesAreNamed() {
     Pack pack;
     QVERIFY(WriteGame(pack.game.path(), TestWorld(), form));
     // An older pack in the folder must survive the failed attempt untouched.
-    for (const QString& name : kMapPackFileNames)
-        QVERIFY(WriteFile(QDir(pack.out.path()).filePath(name), "old " + name.toUtf8()));
+    for (int step = 0; step < kMapPackSteps; ++step)
+        QVERIFY(WriteFile(QDir(pack.out.path()).filePath(MapPackFileName(step)),
+                          "old " + MapPackFileName(step).toUtf8()));
     QFile damaged(QDir(pack.game.path()).filePath(file));
     QVERIFY(damaged.open(QIODevice::ReadWrite));
     if (size >= 0)
@@ -347,8 +348,9 @@ void MapPackTest::badGameFilesAreNamed() {
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
     QVERIFY(result.files.isEmpty());
     QCOMPARE(QDir(pack.out.path()).entryList(QDir::Files).size(), 4);
-    for (const QString& name : kMapPackFileNames)
-        QCOMPARE(ReadAll(QDir(pack.out.path()).filePath(name)), "old " + name.toUtf8());
+    for (int step = 0; step < kMapPackSteps; ++step)
+        QCOMPARE(ReadAll(QDir(pack.out.path()).filePath(MapPackFileName(step))),
+                 "old " + MapPackFileName(step).toUtf8());
 }
 
 void MapPackTest::cancellingLeavesTheOldPack() {

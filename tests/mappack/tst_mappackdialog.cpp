@@ -73,7 +73,7 @@ void MapPackDialogTest::makesThePackFromTheOfferedFolder() {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.Files().size(), 4);
     for (int step = 0; step < 4; ++step)
-        QCOMPARE(dialog.Files()[step], QDir(out.path()).filePath(kMapPackFileNames[step]));
+        QCOMPARE(dialog.Files()[step], QDir(out.path()).filePath(MapPackFileName(step)));
 }
 
 void MapPackDialogTest::failureKeepsTheDialogOpen() {
