@@ -37,10 +37,15 @@ SyntheticWorld FullWorld() {
     return world;
 }
 
-long PeakKilobytes() {
+rusage Usage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return usage;
+}
+
+double CpuSeconds(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -53,11 +58,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_mappack: cannot write the synthetic game files\n");
         return 1;
     }
-    const long before = PeakKilobytes();
+    const rusage before = Usage();
     QElapsedTimer clock;
     clock.start();
     const MapPackResult result = MakeMapPack(game.path(), out.path(), {});
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const rusage after = Usage();
     if (!result.ok) {
         std::fprintf(stderr, "bench_mappack: %s\n", qPrintable(result.message));
         return 1;
@@ -67,8 +73,10 @@ int main(int argc, char** argv) {
         kItemsPerBlock, QFileInfo(game.filePath(QStringLiteral("map0.mul"))).size() / 1e6,
         QFileInfo(game.filePath(QStringLiteral("statics0.mul"))).size() / 1e6,
         std::thread::hardware_concurrency());
-    std::printf("mappack: four steps written in %.2f s (target under 5 s on 2 cores)\n", seconds);
+    // CPU time shows what the work costs when other programs share the cores.
+    std::printf("mappack: four steps written in %.2f s, %.2f s of CPU time (target under 5 s on 2 cores)\n",
+                seconds, CpuSeconds(after) - CpuSeconds(before));
     std::printf("mappack: peak memory %.0f MB (before the work %.0f MB; target under 300 MB)\n",
-                PeakKilobytes() / 1024.0, before / 1024.0);
+                after.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
     return 0;
 }
