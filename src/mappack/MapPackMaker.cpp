@@ -124,7 +124,8 @@ MapPackResult MakeMapPack(const QString& gameDir, const QString& outDir, const M
     std::unique_ptr<Statics> statics;
     const QString index = FindGameFile(gameDir, QStringLiteral("staidx0.mul"));
     const QString data = FindGameFile(gameDir, QStringLiteral("statics0.mul"));
-    if (options.statics && !index.isEmpty() && !data.isEmpty()) {
+    result.staticsMissing = options.statics && (index.isEmpty() || data.isEmpty());
+    if (options.statics && !result.staticsMissing) {
         statics = std::make_unique<Statics>();
         if (!statics->Open(index, data, blocks.BlockColumns(), result.message))
             return result;

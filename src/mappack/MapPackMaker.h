@@ -26,6 +26,8 @@ struct MapPackResult {
     // On success the four written files, full paths, in the order of the steps. The caller
     // stores them in Map1to1 ... Map8to1 (kMapPackFiles[step].Write).
     QStringList files;
+    // Statics were wanted, but the folder has no staidx0.mul and statics0.mul: the land alone was drawn.
+    bool staticsMissing = false;
 };
 
 // Makes the map pack from the game's installation folder `gameDir` (map0LegacyMUL.uop or map0.mul,

@@ -149,7 +149,10 @@ void MapPackMakerDialog::Make() {
 
     if (result.ok) {
         m_files = result.files;
-        ShowMessage(false, tr("The map pack was written to %1.").arg(QDir::toNativeSeparators(out)));
+        QString text = tr("The map pack was written to %1.").arg(QDir::toNativeSeparators(out));
+        if (result.staticsMissing)
+            text += tr(" The game folder has no staidx0.mul and statics0.mul, so it shows the land alone.");
+        ShowMessage(false, text);
         accept();
     } else if (!result.cancelled) {
         ShowMessage(true, result.message);

@@ -227,6 +227,13 @@ void MapPackTest::staticsCanBeLeftOut() {
     options.shading = false;
     Make(pack, TestWorld(), MapForm::Packaged, options);
     QCOMPARE(QColor(pack.Step(0).pixel(12, 20)), QColor(Expand15(kGrass)));
+    QVERIFY(!pack.result.staticsMissing);
+    // Without the statics files the land is drawn alone, and the caller learns why.
+    QVERIFY(QFile::remove(QDir(pack.game.path()).filePath(QStringLiteral("statics0.mul"))));
+    const MapPackResult landOnly = MakeMapPack(pack.game.path(), pack.out.path(), {});
+    QVERIFY2(landOnly.ok, qPrintable(landOnly.message));
+    QVERIFY(landOnly.staticsMissing);
+    QCOMPARE(QColor(pack.Step(0).pixel(12, 20)), QColor(Expand15(kGrass)));
 }
 
 void MapPackTest::shadingFollowsSlopes() {

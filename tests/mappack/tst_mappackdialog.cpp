@@ -70,6 +70,7 @@ void MapPackDialogTest::makesThePackFromTheOfferedFolder() {
     QCOMPARE(answer.format, Qt::PlainText);
     QVERIFY2(answer.icon == QMessageBox::Information, qPrintable(answer.text));
     QVERIFY(answer.text.contains(QDir::toNativeSeparators(out.path())));
+    QVERIFY(!answer.text.contains(QStringLiteral("land alone")));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.Files().size(), 4);
     for (int step = 0; step < 4; ++step)

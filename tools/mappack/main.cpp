@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantor-mappack: %s\n", qPrintable(result.message));
         return 1;
     }
+    if (result.staticsMissing)
+        std::fprintf(
+            stderr,
+            "vantor-mappack: no staidx0.mul and statics0.mul in the game folder; drew the land alone.\n");
     for (const QString& file : result.files)
         std::printf("%s\n", qPrintable(QDir::toNativeSeparators(file)));
     return 0;
