@@ -51,6 +51,11 @@ QRgb BoxAverage(const WorldPicture& world, int factor, int x, int y) {
     return qRgb((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n);
 }
 
+QString WriteError(const QSaveFile& file) {
+    return QStringLiteral("Cannot write %1: %2")
+        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+}
+
 class PackWriter {
 public:
     PackWriter(const QString& outDir, const MapPackProgress& progress)
@@ -61,8 +66,7 @@ public:
         const int factor = 1 << step;
         auto file = std::make_unique<QSaveFile>(m_dir.filePath(MapPackFileName(step)));
         if (!file->open(QIODevice::WriteOnly)) {
-            message = QStringLiteral("Cannot write %1: %2")
-                          .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
+            message = WriteError(*file);
             return false;
         }
         const int width = world.width / factor;
@@ -77,8 +81,7 @@ public:
             [&] { return m_progress.Cancelled(); });
         if (!ok) {
             if (!m_progress.Cancelled())
-                message = QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
+                message = WriteError(*file);
             return false;
         }
         m_files.push_back(std::move(file));
@@ -89,8 +92,7 @@ public:
     bool Commit(QStringList& paths, QString& message) {
         for (const std::unique_ptr<QSaveFile>& file : m_files) {
             if (!file->commit()) {
-                message = QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
+                message = WriteError(*file);
                 return false;
             }
             paths.append(QFileInfo(file->fileName()).absoluteFilePath());

@@ -95,6 +95,7 @@ private slots:
     void badGameFilesAreNamed_data();
     void badGameFilesAreNamed();
     void cancellingLeavesTheOldPack();
+    void unusableOutputFolderIsNamed();
     void findsGameFoldersInWinePrefixes();
 
 private:
@@ -376,6 +377,16 @@ void MapPackTest::cancellingLeavesTheOldPack() {
         QVERIFY(result.cancelled);
         QVERIFY(QDir(pack.out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
+}
+
+void MapPackTest::unusableOutputFolderIsNamed() {
+    Pack pack;
+    QVERIFY(WriteGame(pack.game.path(), TestWorld(), MapForm::Classic));
+    const QString notAFolder = QDir(pack.out.path()).filePath(QStringLiteral("file"));
+    QVERIFY(WriteFile(notAFolder, "x"));
+    const MapPackResult result = MakeMapPack(pack.game.path(), notAFolder + QStringLiteral("/maps"), {});
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(QDir::toNativeSeparators(notAFolder)), qPrintable(result.message));
 }
 
 void MapPackTest::findsGameFoldersInWinePrefixes() {
