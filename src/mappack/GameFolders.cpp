@@ -1,6 +1,7 @@
 #include "mappack/GameFolders.h"
 
 #include "mappack/GameFile.h"
+#include "platform/WinePrefixes.h"
 
 #include <QDir>
 
@@ -15,12 +16,11 @@ QStringList Subfolders(const QString& dir) {
     return paths;
 }
 
-// The drive roots to search: Wine prefixes' drive_c folders, and C:/ on Windows itself.
+// The drive roots to search: the Wine prefixes' drive_c folders, and C:/ on Windows itself.
 QStringList DriveRoots(const QString& home) {
-    QStringList roots{QDir(home).filePath(QStringLiteral(".wine/drive_c"))};
-    for (const QString& prefixes : {QStringLiteral(".local/share/wineprefixes"), QStringLiteral("Games")})
-        for (const QString& prefix : Subfolders(QDir(home).filePath(prefixes)))
-            roots.append(QDir(prefix).filePath(QStringLiteral("drive_c")));
+    QStringList roots;
+    for (const QString& prefix : WinePrefixes(home, qEnvironmentVariable("WINEPREFIX")))
+        roots.append(QDir(prefix).filePath(QStringLiteral("drive_c")));
 #ifdef Q_OS_WIN
     roots.append(QStringLiteral("C:/"));
 #endif

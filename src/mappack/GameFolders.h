@@ -6,8 +6,8 @@
 // radarcol.mul.
 bool IsGameFolder(const QString& dir);
 
-// Game installation folders found in the usual places, best guesses first: the Wine prefixes under
-// `home` (~/.wine, winetricks' ~/.local/share/wineprefixes/*, Lutris' ~/Games/*) and the Windows
+// Game installation folders found in the usual places, best guesses first: the Wine prefixes
+// (see WinePrefixes: $WINEPREFIX, ~/.wine, winetricks' and Lutris' folders below `home`) and the Windows
 // program folders, searched two folders deep below "Program Files", "Program Files (x86)" and
 // the drive itself.
 QStringList FindGameFolders(const QString& home);

@@ -1,4 +1,5 @@
 #include "platform/GameLauncher.h"
+#include "platform/WinePrefixes.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -88,25 +89,13 @@ void GameLauncher::Reap() {
 }
 
 QStringList GameLauncher::WineCandidates(const QString& home, const QString& winePrefix) {
-    QStringList prefixes;
-    if (!winePrefix.isEmpty())
-        prefixes << winePrefix;
-    prefixes << home + QStringLiteral("/.wine");
-    for (const QString& parent :
-         {home + QStringLiteral("/.local/share/wineprefixes"), home + QStringLiteral("/Games")})
-        for (const QFileInfo& entry :
-             QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            prefixes << entry.filePath();
-
     QStringList commands;
-    for (const QString& prefix : prefixes) {
-        const QString clean = QDir::cleanPath(prefix);
-        for (const QString& client : ClientsIn(clean)) {
+    for (const QString& prefix : WinePrefixes(home, winePrefix))
+        for (const QString& client : ClientsIn(prefix)) {
             const QString command =
-                QStringLiteral("env WINEPREFIX=%1 wine %2").arg(Quoted(clean), Quoted(client));
+                QStringLiteral("env WINEPREFIX=%1 wine %2").arg(Quoted(prefix), Quoted(client));
             if (!commands.contains(command))
                 commands << command;
         }
-    }
     return commands;
 }
