@@ -7,6 +7,8 @@
 
 namespace {
 
+qsizetype openConnections = 0;
+
 // Connections with output to write. One timer for all of them: a timer per connection costs a
 // timer registration per client and pass, which dominates with many clients in one channel.
 QList<Connection*> pendingFlushes;
@@ -36,6 +38,7 @@ static constexpr qsizetype kKeptOutputCapacity = 64 * 1024;
 Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent)
     : QObject(parent), socket(socket), limits(limits), tokens(limits.lineBurst),
       peer(socket->peerAddress().toString() + ':' + QString::number(socket->peerPort())) {
+    ++openConnections;
     socket->setParent(this);
     // Qt stops reading from the kernel once this much is buffered: a throttled or flooding
     // client is held back by TCP instead of by the server's memory.
@@ -157,6 +160,12 @@ void Connection::AppendReplaceable() {
 Connection::~Connection() {
     if (flushQueued)
         pendingFlushes.removeOne(this);
+    if (!closedSignalled)
+        --openConnections;
+}
+
+qsizetype Connection::OpenCount() {
+    return openConnections;
 }
 
 void Connection::ScheduleFlush() {
@@ -227,6 +236,7 @@ void Connection::SignalClosed() {
     if (closedSignalled)
         return;
     closedSignalled = true;
+    --openConnections;
     // Queued, so that a connection that fails inside a broadcast or a command handler is
     // removed from the event loop, never from under its caller.
     QMetaObject::invokeMethod(

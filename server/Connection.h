@@ -39,6 +39,8 @@ public:
     // While paused, received lines wait (and, past the read buffer, TCP holds the rest back).
     void SetPaused(bool paused);
     const QString& PeerText() const { return peer; }
+    // Connections whose socket has not closed yet, across the process.
+    static qsizetype OpenCount();
     // Writes what was gathered; called once per pass for every connection with output.
     void Flush();
 
