@@ -13,6 +13,12 @@ qsizetype openConnections = 0;
 // timer registration per client and pass, which dominates with many clients in one channel.
 QList<Connection*> pendingFlushes;
 
+// Under load, output waits a few milliseconds so that one write per connection carries the
+// lines of several passes: fewer writes, and fewer passes over every socket.
+constexpr qsizetype kBusyFlushes = 64; // connections written in one pass that mean load
+constexpr int kCoalesceMs = 5;
+int passDelay = 0;
+
 QTimer* FlushTimer() {
     static QTimer* timer = [] {
         auto* shared = new QTimer(QCoreApplication::instance());
@@ -20,6 +26,7 @@ QTimer* FlushTimer() {
         shared->setInterval(0);
         QObject::connect(shared, &QTimer::timeout, [] {
             const QList<Connection*> due = std::exchange(pendingFlushes, {});
+            passDelay = due.size() >= kBusyFlushes ? kCoalesceMs : 0;
             for (Connection* connection : due)
                 connection->Flush();
         });
@@ -33,10 +40,11 @@ QTimer* FlushTimer() {
 // Positions wait while this much is still unsent, so that newer ones can replace them.
 static constexpr qint64 kReplaceableHold = 64 * 1024;
 static constexpr qint64 kReadBufferSize = 64 * 1024;
-static constexpr qsizetype kKeptOutputCapacity = 64 * 1024;
+// Output capacity kept between passes; more, as after a join's member list, is given back.
+static constexpr qsizetype kKeptOutputCapacity = 2048;
 
 Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent)
-    : QObject(parent), socket(socket), limits(limits), tokens(limits.lineBurst),
+    : QObject(parent), socket(socket), limits(limits), framer(limits.maxLineLength), tokens(limits.lineBurst),
       peer(socket->peerAddress().toString() + ':' + QString::number(socket->peerPort())) {
     ++openConnections;
     socket->setParent(this);
@@ -69,6 +77,7 @@ void Connection::SetPaused(bool pause) {
 }
 
 void Connection::ReadInput() {
+    QByteArray line;
     while (!closing && !paused) {
         if (limits.linesPerSecond > 0) {
             tokens = qMin(limits.lineBurst, tokens + tokenClock.restart() / 1000.0 * limits.linesPerSecond);
@@ -78,37 +87,23 @@ void Connection::ReadInput() {
                 return;
             }
         }
-        qsizetype end = input.indexOf('\r');
-        if (end < 0) {
-            const QByteArray more = socket->read(kReadBufferSize);
-            if (more.isEmpty())
+        switch (framer.Next(&line)) {
+        case LineFramer::Result::NeedMore: {
+            const qint64 available = socket->bytesAvailable();
+            if (available <= 0)
                 return;
-            input.append(more);
-            end = input.indexOf('\r');
-            if (end < 0) {
-                if (input.size() > limits.maxLineLength) {
-                    input.clear();
-                    if (!discarding)
-                        emit LineTooLong();
-                    discarding = true;
-                }
-                continue;
-            }
+            // Only what has arrived: a read of a fixed size allocates all of that size.
+            framer.Append(socket->read(qMin(available, kReadBufferSize)));
+            break;
         }
-        QByteArray line = input.left(end);
-        input.remove(0, end + 1);
-        if (discarding || line.size() > limits.maxLineLength) {
-            if (!discarding)
-                emit LineTooLong();
-            discarding = false;
-            continue;
+        case LineFramer::Result::TooLong:
+            emit LineTooLong();
+            break;
+        case LineFramer::Result::Line:
+            tokens -= 1;
+            emit LineReceived(line);
+            break;
         }
-        while (line.startsWith('\n'))
-            line.remove(0, 1);
-        while (line.endsWith('\n'))
-            line.chop(1);
-        tokens -= 1;
-        emit LineReceived(line);
     }
 }
 
@@ -164,6 +159,10 @@ Connection::~Connection() {
         --openConnections;
 }
 
+int Connection::PassDelay() {
+    return passDelay;
+}
+
 qsizetype Connection::OpenCount() {
     return openConnections;
 }
@@ -175,7 +174,7 @@ void Connection::ScheduleFlush() {
     pendingFlushes.append(this);
     QTimer* timer = FlushTimer();
     if (!timer->isActive())
-        timer->start();
+        timer->start(passDelay);
 }
 
 void Connection::Flush() {

@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <sodium.h>
 
-static constexpr qsizetype kWaitingPerAddress = 2;
 static constexpr qsizetype kWaitingInAll = 256;
 
-PasswordHasher::PasswordHasher(Cost cost, QObject* parent) : QObject(parent), cost(cost) {
+PasswordHasher::PasswordHasher(Cost cost, int waitingPerAddress, QObject* parent)
+    : QObject(parent), cost(cost), waitingPerAddress(waitingPerAddress) {
     // One worker per core, of which ranked work gets half: however much of it waits, work of rank
     // 0 finds both a worker and a core.
     const int cores = qMax(1, QThread::idealThreadCount());
@@ -19,7 +19,7 @@ bool PasswordHasher::Run(QObject* receiver, const Origin& origin, std::function<
                          std::function<void(Result)> done) {
     const QByteArray& address = origin.address;
     QList<Job>& queue = waiting[address];
-    if (queue.size() >= kWaitingPerAddress || waitingCount >= kWaitingInAll) {
+    if (queue.size() >= waitingPerAddress || waitingCount >= kWaitingInAll) {
         if (queue.isEmpty())
             waiting.remove(address);
         return false;

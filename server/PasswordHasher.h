@@ -23,7 +23,8 @@ class PasswordHasher : public QObject {
 public:
     // Minimum limits exist for tests and benchmarks that create many accounts.
     enum class Cost { Interactive, Minimum };
-    explicit PasswordHasher(Cost cost, QObject* parent = nullptr);
+    // waitingPerAddress: work of one address that may wait besides the one running.
+    PasswordHasher(Cost cost, int waitingPerAddress, QObject* parent = nullptr);
 
     // Who asks: the client's address key and the account the work is for.
     struct Origin {
@@ -50,6 +51,7 @@ private:
     void Finished(const QByteArray& address, bool ranked);
 
     Cost cost;
+    int waitingPerAddress;
     std::function<int(const Origin&)> rankOf = [](const Origin&) { return 0; };
     qsizetype waitingCount = 0;
     QHash<QByteArray, QList<Job>> waiting; // per address, oldest first

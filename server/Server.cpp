@@ -58,8 +58,9 @@ const Server::Command Server::kCommands[] = {
 };
 
 Server::Server(const ServerConfig& config, Database& database, QObject* parent)
-    : QObject(parent), config(config), accounts(database), registry(database), hasher(config.hashCost),
-      serverNameKeys(LookAlikeKeys(config.name)), connectionBudget(ConnectionBudget()) {
+    : QObject(parent), config(config), accounts(database), registry(database),
+      hasher(config.hashCost, config.maxLoginsPerAddress), serverNameKeys(LookAlikeKeys(config.name)),
+      connectionBudget(ConnectionBudget()) {
     clock.start();
     hasher.SetRanking(
         [this](const PasswordHasher::Origin& origin) { return guard.Rank(origin.address, origin.account); });
@@ -67,7 +68,6 @@ Server::Server(const ServerConfig& config, Database& database, QObject* parent)
     loginTimer.setInterval(1000);
     connect(&loginTimer, &QTimer::timeout, this, &Server::CloseExpiredLogins);
     positionTimer.setSingleShot(true);
-    positionTimer.setInterval(0);
     connect(&positionTimer, &QTimer::timeout, this, &Server::SendPendingPositions);
 }
 

@@ -276,7 +276,9 @@ void Server::CmdPos(Session& session, const QByteArray& args) {
         if (!channel->positionsPending) {
             channel->positionsPending = true;
             positionChannels.append(channel->name);
-            positionTimer.start();
+            // Under load, positions gather over the same few milliseconds as output does.
+            if (!positionTimer.isActive())
+                positionTimer.start(Connection::PassDelay());
         }
     }
 }
