@@ -48,9 +48,6 @@ Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObje
       peer(socket->peerAddress().toString() + ':' + QString::number(socket->peerPort())) {
     ++openConnections;
     socket->setParent(this);
-    // Qt stops reading from the kernel once this much is buffered: a throttled or flooding
-    // client is held back by TCP instead of by the server's memory.
-    socket->setReadBufferSize(kReadBufferSize);
     tokenClock.start();
     resumeTimer.setSingleShot(true);
     connect(&resumeTimer, &QTimer::timeout, this, &Connection::ReadInput);
@@ -89,11 +86,13 @@ void Connection::ReadInput() {
         }
         switch (framer.Next(&line)) {
         case LineFramer::Result::NeedMore: {
-            const qint64 available = socket->bytesAvailable();
-            if (available <= 0)
+            // Only what has arrived, and at least a byte, so that a closed peer is noticed: a read
+            // of a fixed size would allocate all of that size every time.
+            const QByteArray more =
+                socket->read(qBound<qint64>(1, socket->bytesAvailable(), kReadBufferSize));
+            if (more.isEmpty())
                 return;
-            // Only what has arrived: a read of a fixed size allocates all of that size.
-            framer.Append(socket->read(qMin(available, kReadBufferSize)));
+            framer.Append(more);
             break;
         }
         case LineFramer::Result::TooLong:

@@ -1,5 +1,6 @@
 #pragma once
 #include "AccountStore.h"
+#include "Listener.h"
 #include "LoginGuard.h"
 #include "NickIndex.h"
 #include "PasswordHasher.h"
@@ -127,7 +128,7 @@ private:
     AccountStore accounts;
     RegistryStore registry;
     PasswordHasher hasher;
-    QTcpServer listener;
+    Listener listener;
     QHash<Connection*, Session*> sessions;
     QHash<QByteArray, Session*> byNick;    // accepted sessions
     QHash<QByteArray, Session*> byAccount; // accepted sessions

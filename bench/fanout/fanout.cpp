@@ -246,7 +246,6 @@ private:
     }
 
     void HandleLine(Client& client, const char* line, size_t length) {
-        client.answered = true;
         const std::string_view text(line, length);
         if (kind == Kind::Corvane) {
             const bool position = text.starts_with("#bench pos ");
@@ -254,12 +253,16 @@ private:
                 // corvaned echoes events to their sender and ngircd does not: count the others'.
                 if (!text.substr(position ? 11 : 9).starts_with(client.nickBlank))
                     Received();
-            } else if (text.starts_with("$menuconsole"))
+            } else if (text.starts_with("$menuconsole")) {
+                // Logged in: corvaned checks one password per address at a time, so the next
+                // connects wait for logins rather than for the first line.
+                client.answered = true;
                 Write(client, "1\r/join #bench\r");
-            else if (text.starts_with("#bench openmap"))
+            } else if (text.starts_with("#bench openmap"))
                 client.joined = true;
             return;
         }
+        client.answered = true;
         if (text.find(" PRIVMSG #bench :") != std::string_view::npos) {
             Received();
         } else if (text.find(" 001 ") != std::string_view::npos) {
