@@ -24,6 +24,14 @@ std::optional<QByteArray> AccountStore::NickOwner(const QByteArray& nick) {
     return query.Text(0);
 }
 
+QList<std::pair<QByteArray, QByteArray>> AccountStore::Nicks() {
+    QList<std::pair<QByteArray, QByteArray>> nicks;
+    Statement query(db, "SELECT name, nick FROM accounts");
+    while (query.Step())
+        nicks.append({query.Text(0), query.Text(1)});
+    return nicks;
+}
+
 bool AccountStore::Create(const Account& account) {
     Statement insert(db, "INSERT INTO accounts (name, nick, description, email, shard, pwhash)"
                          " VALUES (?, ?, ?, ?, ?, ?)");

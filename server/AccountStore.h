@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <optional>
 
 class Database;
@@ -21,6 +22,8 @@ public:
     std::optional<Account> Find(const QByteArray& name);
     // The account that owns the nick, if any.
     std::optional<QByteArray> NickOwner(const QByteArray& nick);
+    // Every account's name and nick.
+    QList<std::pair<QByteArray, QByteArray>> Nicks();
     bool Create(const Account& account);
     // Writes every field but the name. A nick change also renames the nick's entries in
     // registered channels, in the same transaction.

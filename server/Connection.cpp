@@ -7,9 +7,17 @@
 
 namespace {
 
+qsizetype openConnections = 0;
+
 // Connections with output to write. One timer for all of them: a timer per connection costs a
 // timer registration per client and pass, which dominates with many clients in one channel.
 QList<Connection*> pendingFlushes;
+
+// Under load, output waits a few milliseconds so that one write per connection carries the
+// lines of several passes: fewer writes, and fewer passes over every socket.
+constexpr qsizetype kBusyFlushes = 64; // connections written in one pass that mean load
+constexpr int kCoalesceMs = 5;
+int passDelay = 0;
 
 QTimer* FlushTimer() {
     static QTimer* timer = [] {
@@ -18,6 +26,7 @@ QTimer* FlushTimer() {
         shared->setInterval(0);
         QObject::connect(shared, &QTimer::timeout, [] {
             const QList<Connection*> due = std::exchange(pendingFlushes, {});
+            passDelay = due.size() >= kBusyFlushes ? kCoalesceMs : 0;
             for (Connection* connection : due)
                 connection->Flush();
         });
@@ -31,15 +40,14 @@ QTimer* FlushTimer() {
 // Positions wait while this much is still unsent, so that newer ones can replace them.
 static constexpr qint64 kReplaceableHold = 64 * 1024;
 static constexpr qint64 kReadBufferSize = 64 * 1024;
-static constexpr qsizetype kKeptOutputCapacity = 64 * 1024;
+// Output capacity kept between passes; more, as after a join's member list, is given back.
+static constexpr qsizetype kKeptOutputCapacity = 2048;
 
 Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent)
-    : QObject(parent), socket(socket), limits(limits), tokens(limits.lineBurst),
+    : QObject(parent), socket(socket), limits(limits), framer(limits.maxLineLength), tokens(limits.lineBurst),
       peer(socket->peerAddress().toString() + ':' + QString::number(socket->peerPort())) {
+    ++openConnections;
     socket->setParent(this);
-    // Qt stops reading from the kernel once this much is buffered: a throttled or flooding
-    // client is held back by TCP instead of by the server's memory.
-    socket->setReadBufferSize(kReadBufferSize);
     tokenClock.start();
     resumeTimer.setSingleShot(true);
     connect(&resumeTimer, &QTimer::timeout, this, &Connection::ReadInput);
@@ -66,6 +74,7 @@ void Connection::SetPaused(bool pause) {
 }
 
 void Connection::ReadInput() {
+    QByteArray line;
     while (!closing && !paused) {
         if (limits.linesPerSecond > 0) {
             tokens = qMin(limits.lineBurst, tokens + tokenClock.restart() / 1000.0 * limits.linesPerSecond);
@@ -75,37 +84,25 @@ void Connection::ReadInput() {
                 return;
             }
         }
-        qsizetype end = input.indexOf('\r');
-        if (end < 0) {
-            const QByteArray more = socket->read(kReadBufferSize);
+        switch (framer.Next(&line)) {
+        case LineFramer::Result::NeedMore: {
+            // Only what has arrived, and at least a byte, so that a closed peer is noticed: a read
+            // of a fixed size would allocate all of that size every time.
+            const QByteArray more =
+                socket->read(qBound<qint64>(1, socket->bytesAvailable(), kReadBufferSize));
             if (more.isEmpty())
                 return;
-            input.append(more);
-            end = input.indexOf('\r');
-            if (end < 0) {
-                if (input.size() > limits.maxLineLength) {
-                    input.clear();
-                    if (!discarding)
-                        emit LineTooLong();
-                    discarding = true;
-                }
-                continue;
-            }
+            framer.Append(more);
+            break;
         }
-        QByteArray line = input.left(end);
-        input.remove(0, end + 1);
-        if (discarding || line.size() > limits.maxLineLength) {
-            if (!discarding)
-                emit LineTooLong();
-            discarding = false;
-            continue;
+        case LineFramer::Result::TooLong:
+            emit LineTooLong();
+            break;
+        case LineFramer::Result::Line:
+            tokens -= 1;
+            emit LineReceived(line);
+            break;
         }
-        while (line.startsWith('\n'))
-            line.remove(0, 1);
-        while (line.endsWith('\n'))
-            line.chop(1);
-        tokens -= 1;
-        emit LineReceived(line);
     }
 }
 
@@ -157,6 +154,16 @@ void Connection::AppendReplaceable() {
 Connection::~Connection() {
     if (flushQueued)
         pendingFlushes.removeOne(this);
+    if (!closedSignalled)
+        --openConnections;
+}
+
+int Connection::PassDelay() {
+    return passDelay;
+}
+
+qsizetype Connection::OpenCount() {
+    return openConnections;
 }
 
 void Connection::ScheduleFlush() {
@@ -166,7 +173,7 @@ void Connection::ScheduleFlush() {
     pendingFlushes.append(this);
     QTimer* timer = FlushTimer();
     if (!timer->isActive())
-        timer->start();
+        timer->start(passDelay);
 }
 
 void Connection::Flush() {
@@ -227,6 +234,7 @@ void Connection::SignalClosed() {
     if (closedSignalled)
         return;
     closedSignalled = true;
+    --openConnections;
     // Queued, so that a connection that fails inside a broadcast or a command handler is
     // removed from the event loop, never from under its caller.
     QMetaObject::invokeMethod(

@@ -1,4 +1,6 @@
 #pragma once
+#include "LineFramer.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -39,6 +41,10 @@ public:
     // While paused, received lines wait (and, past the read buffer, TCP holds the rest back).
     void SetPaused(bool paused);
     const QString& PeerText() const { return peer; }
+    // Milliseconds that output waits before it is written: 0, or a few under load.
+    static int PassDelay();
+    // Connections whose socket has not closed yet, across the process.
+    static qsizetype OpenCount();
     // Writes what was gathered; called once per pass for every connection with output.
     void Flush();
 
@@ -59,8 +65,7 @@ private:
 
     QTcpSocket* socket;
     ConnectionLimits limits;
-    QByteArray input;
-    bool discarding = false;
+    LineFramer framer;
     bool paused = false;
     bool closing = false;
     bool closedSignalled = false;

@@ -1,29 +1,94 @@
 #include "PasswordHasher.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <sodium.h>
 
-template <typename Result>
-void PasswordHasher::Run(QObject* receiver, std::function<Result()> work, std::function<void(Result)> done) {
-    QPointer<QObject> target(receiver);
-    QThreadPool::globalInstance()->start([this, target, work, done] {
-        Result result = work();
-        QMetaObject::invokeMethod(
-            this,
-            [target, done, result] {
-                if (target)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
+static constexpr qsizetype kWaitingInAll = 256;
+
+PasswordHasher::PasswordHasher(Cost cost, int waitingPerAddress, QObject* parent)
+    : QObject(parent), cost(cost), waitingPerAddress(waitingPerAddress) {
+    // One worker per core, of which ranked work gets half: however much of it waits, work of rank
+    // 0 finds both a worker and a core.
+    const int cores = qMax(1, QThread::idealThreadCount());
+    workers.setMaxThreadCount(cores + 1);
+    maxRanked = qMax(1, cores / 2);
 }
 
-void PasswordHasher::Hash(QObject* receiver, const QByteArray& password,
+template <typename Result>
+bool PasswordHasher::Run(QObject* receiver, const Origin& origin, std::function<Result()> work,
+                         std::function<void(Result)> done) {
+    const QByteArray& address = origin.address;
+    QList<Job>& queue = waiting[address];
+    if (queue.size() >= waitingPerAddress || waitingCount >= kWaitingInAll) {
+        if (queue.isEmpty())
+            waiting.remove(address);
+        return false;
+    }
+    QPointer<QObject> target(receiver);
+    queue.append({origin.account, [this, target, work, done] {
+                      Result result = work();
+                      QMetaObject::invokeMethod(
+                          this,
+                          [target, done, result] {
+                              if (target)
+                                  done(result);
+                          },
+                          Qt::QueuedConnection);
+                  }});
+    ++waitingCount;
+    if (!turns.contains(address))
+        turns.append(address);
+    StartNext();
+    return true;
+}
+
+void PasswordHasher::StartNext() {
+    while (running.size() < workers.maxThreadCount()) {
+        qsizetype best = -1;
+        int bestRank = 0;
+        for (qsizetype i = 0; i < turns.size(); ++i) {
+            const QByteArray& address = turns.at(i);
+            if (running.contains(address))
+                continue;
+            const int rank = rankOf({address, waiting[address].first().account});
+            if (best < 0 || rank < bestRank) {
+                best = i;
+                bestRank = rank;
+            }
+        }
+        const bool ranked = bestRank > 0;
+        if (best < 0 || (ranked && rankedRunning >= maxRanked))
+            return;
+        const QByteArray address = turns.takeAt(best);
+        QList<Job>& queue = waiting[address];
+        std::function<void()> run = queue.takeFirst().run;
+        --waitingCount;
+        // An address with more work waits for its next turn behind the others.
+        if (queue.isEmpty())
+            waiting.remove(address);
+        else
+            turns.append(address);
+        running.insert(address);
+        rankedRunning += ranked;
+        workers.start([this, address, ranked, run] {
+            run();
+            QMetaObject::invokeMethod(
+                this, [this, address, ranked] { Finished(address, ranked); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void PasswordHasher::Finished(const QByteArray& address, bool ranked) {
+    running.remove(address);
+    rankedRunning -= ranked;
+    StartNext();
+}
+
+bool PasswordHasher::Hash(QObject* receiver, const Origin& origin, const QByteArray& password,
                           std::function<void(QByteArray)> done) {
     const bool minimum = cost == Cost::Minimum;
-    Run<QByteArray>(
-        receiver,
+    return Run<QByteArray>(
+        receiver, origin,
         [password, minimum] {
             char hash[crypto_pwhash_STRBYTES];
             const auto ops = minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -35,10 +100,10 @@ void PasswordHasher::Hash(QObject* receiver, const QByteArray& password,
         std::move(done));
 }
 
-void PasswordHasher::Verify(QObject* receiver, const QByteArray& hash, const QByteArray& password,
-                            std::function<void(bool)> done) {
-    Run<bool>(
-        receiver,
+bool PasswordHasher::Verify(QObject* receiver, const Origin& origin, const QByteArray& hash,
+                            const QByteArray& password, std::function<void(bool)> done) {
+    return Run<bool>(
+        receiver, origin,
         [hash, password] {
             return crypto_pwhash_str_verify(hash.constData(), password.constData(),
                                             quint64(password.size())) == 0;

@@ -1,5 +1,8 @@
 #include "Protocol.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 QByteArray TakeWord(QByteArrayView text, QByteArray* rest) {
     const qsizetype blank = text.indexOf(' ');
     if (blank < 0) {
@@ -23,7 +26,7 @@ static bool IsNameByte(char c) {
     return byte > ' ' && byte != 0x7f && c != ',';
 }
 
-bool IsValidNick(QByteArrayView nick) {
+bool IsLegacyNick(QByteArrayView nick) {
     if (nick.isEmpty() || nick.size() > 30 || nick.front() == '#' || nick.front() == '$')
         return false;
     for (char c : nick) {
@@ -33,7 +36,7 @@ bool IsValidNick(QByteArrayView nick) {
     return true;
 }
 
-bool IsValidChannelName(QByteArrayView name) {
+bool IsLegacyChannelName(QByteArrayView name) {
     if (name.size() < 2 || name.size() > 50 || name.front() != '#')
         return false;
     for (char c : name) {
@@ -41,6 +44,43 @@ bool IsValidChannelName(QByteArrayView name) {
             return false;
     }
     return true;
+}
+
+bool IsCleanUtf8Name(QByteArrayView name) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    const auto length = int32_t(name.size());
+    for (int32_t offset = 0; offset < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0)
+            return false;
+        switch (u_charType(c)) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR: // includes the bidirectional overrides, marks and isolates
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return false;
+        default:
+            break;
+        }
+        // Bidirectional controls outside the format category (the Arabic letter mark is one).
+        if (u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL) ||
+            u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+            return false;
+    }
+    return true;
+}
+
+bool IsValidNick(QByteArrayView nick) {
+    return IsLegacyNick(nick) && IsCleanUtf8Name(nick);
+}
+
+bool IsValidChannelName(QByteArrayView name) {
+    return IsLegacyChannelName(name) && IsCleanUtf8Name(name);
 }
 
 QByteArray CleanText(QByteArrayView text, qsizetype maxLength) {

@@ -15,7 +15,16 @@ QByteArray TakeWord(QByteArrayView text, QByteArray* rest);
 std::optional<qint32> ParseNumber(QByteArrayView text);
 
 // Nicks and channel names appear unquoted between blanks and inside user-list labels, where
-// clients strip a leading "@" and trailing "+" and "*", so those bytes are refused.
+// clients strip a leading "@" and trailing "+" and "*", so those bytes are refused. These
+// byte rules alone held for names made before the text rules below; such names keep working.
+bool IsLegacyNick(QByteArrayView nick);
+bool IsLegacyChannelName(QByteArrayView name);
+
+// Valid UTF-8 without control, format (invisible, bidirectional), separator, private-use or
+// unassigned characters: text that shows as what it is.
+bool IsCleanUtf8Name(QByteArrayView name);
+
+// The rules for new names: the byte rules and clean UTF-8.
 bool IsValidNick(QByteArrayView nick);
 bool IsValidChannelName(QByteArrayView name);
 

@@ -19,6 +19,14 @@ bool RegistryStore::CreateSchema() {
                    " updatedby TEXT NOT NULL, updatedon TEXT NOT NULL, PRIMARY KEY (channel, nick))");
 }
 
+QList<QByteArray> RegistryStore::Names() {
+    QList<QByteArray> names;
+    Statement query(db, "SELECT name FROM channels");
+    while (query.Step())
+        names.append(query.Text(0));
+    return names;
+}
+
 std::optional<RegisteredChannel> RegistryStore::Find(const QByteArray& channel) {
     Statement query(db, "SELECT creator, created, description, botname, updatedby, updatedat"
                         " FROM channels WHERE name = ?");

@@ -32,6 +32,7 @@ public:
     explicit RegistryStore(Database& database) : db(database) {}
     bool CreateSchema();
     std::optional<RegisteredChannel> Find(const QByteArray& channel);
+    QList<QByteArray> Names();
     std::optional<int> UserMode(const QByteArray& channel, const QByteArray& nick);
     // Registers the channel with its creator as its first user, an operator.
     bool Register(const QByteArray& channel, const QByteArray& creator);

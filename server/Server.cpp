@@ -2,11 +2,23 @@
 
 #include "Channel.h"
 #include "Connection.h"
+#include "NameKeys.h"
 #include "Protocol.h"
 #include "Session.h"
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <sys/resource.h>
+
+// Descriptors kept for the database, the listener, the event loop and the log.
+static constexpr rlim_t kReservedDescriptors = 32;
+
+static qsizetype ConnectionBudget() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qsizetype>::max();
+    return qsizetype(qMax<rlim_t>(limit.rlim_cur, 2 * kReservedDescriptors) - kReservedDescriptors);
+}
 
 const Server::Command Server::kCommands[] = {
     {"/msg", &Server::CmdMsg, true},
@@ -46,10 +58,16 @@ const Server::Command Server::kCommands[] = {
 };
 
 Server::Server(const ServerConfig& config, Database& database, QObject* parent)
-    : QObject(parent), config(config), accounts(database), registry(database), hasher(config.hashCost) {
+    : QObject(parent), config(config), accounts(database), registry(database),
+      hasher(config.hashCost, config.maxLoginsPerAddress), serverNameKeys(LookAlikeKeys(config.name)),
+      connectionBudget(ConnectionBudget()) {
+    clock.start();
+    hasher.SetRanking(
+        [this](const PasswordHasher::Origin& origin) { return guard.Rank(origin.address, origin.account); });
     connect(&listener, &QTcpServer::newConnection, this, &Server::AcceptConnections);
+    loginTimer.setInterval(1000);
+    connect(&loginTimer, &QTimer::timeout, this, &Server::CloseExpiredLogins);
     positionTimer.setSingleShot(true);
-    positionTimer.setInterval(0);
     connect(&positionTimer, &QTimer::timeout, this, &Server::SendPendingPositions);
 }
 
@@ -65,6 +83,10 @@ bool Server::Listen(QString* error) {
         *error = QStringLiteral("cannot create the database tables");
         return false;
     }
+    for (const auto& [account, nick] : accounts.Nicks())
+        nickIndex.Add(account, nick);
+    for (const QByteArray& name : registry.Names())
+        registeredFolded.insert(FoldedName(name), name);
     if (!listener.listen(config.listen, config.port)) {
         *error = listener.errorString();
         return false;
@@ -84,9 +106,28 @@ void Server::Shutdown() {
 void Server::AcceptConnections() {
     while (QTcpSocket* socket = listener.nextPendingConnection()) {
         auto* connection = new Connection(socket, config.limits, this);
+        const QByteArray address = AddressKey(socket->peerAddress());
+        const char* refusal = nullptr;
+        if (loginsPerAddress.value(address) >= config.maxLoginsPerAddress)
+            refusal = "$serror Too many connections from your address are logging in; try again later";
+        else if (!MakeRoom())
+            refusal = "$serror The server is full; try again later";
+        if (refusal) {
+            qInfo("%s: refused: %s", qPrintable(connection->PeerText()), refusal + 8);
+            connection->Send(refusal);
+            connection->Close();
+            continue;
+        }
         auto* session = new Session;
         session->connection = connection;
+        session->address = address;
+        session->connectedAt = clock.elapsed();
+        session->loginDeadline = session->connectedAt + config.loginTimeoutSeconds * 1000LL;
         sessions.insert(connection, session);
+        loggingIn.append(session);
+        ++loginsPerAddress[address];
+        if (!loginTimer.isActive())
+            loginTimer.start();
         qInfo("%s: connected", qPrintable(connection->PeerText()));
         connect(connection, &Connection::LineReceived, this, [this, connection](const QByteArray& line) {
             if (Session* session = SessionOf(connection))
@@ -98,15 +139,44 @@ void Server::AcceptConnections() {
         });
         connect(connection, &Connection::Closed, this,
                 [this, connection] { RemoveSession(SessionOf(connection)); });
-        QTimer::singleShot(config.loginTimeoutSeconds * 1000, connection, [this, connection] {
-            Session* session = SessionOf(connection);
-            if (session && !session->Accepted()) {
-                Error(*session, "Login timed out");
-                connection->Close();
-            }
-        });
         StartLogin(*session);
     }
+}
+
+bool Server::MakeRoom() {
+    // Refused connections also hold a descriptor until they are gone, so they count too.
+    if (Connection::OpenCount() <= connectionBudget)
+        return true;
+    for (Session* oldest : std::as_const(loggingIn)) {
+        if (!oldest->connection->IsOpen())
+            continue;
+        qInfo("%s: descriptors run short, closing the oldest login",
+              qPrintable(oldest->connection->PeerText()));
+        Error(*oldest, "The server is full; try again later");
+        oldest->connection->Close();
+        return true;
+    }
+    return false;
+}
+
+void Server::CloseExpiredLogins() {
+    const qint64 now = clock.elapsed();
+    for (Session* session : std::as_const(loggingIn)) {
+        if (session->loginDeadline <= now && session->connection->IsOpen()) {
+            Error(*session, "Login timed out");
+            session->connection->Close();
+        }
+    }
+    if (loggingIn.isEmpty())
+        loginTimer.stop();
+}
+
+// Called once when a session leaves the login: accepted or gone.
+void Server::LoginEnded(Session& session) {
+    if (!loggingIn.removeOne(&session))
+        return;
+    if (--loginsPerAddress[session.address] <= 0)
+        loginsPerAddress.remove(session.address);
 }
 
 Session* Server::SessionOf(Connection* connection) const {
@@ -172,6 +242,7 @@ void Server::RemoveSession(Session* session) {
         LeaveChannel(*session, *session->channels.first(), {"quit", session->account.nick, reason});
     for (Session* partner : std::as_const(session->partners))
         partner->partners.remove(session);
+    LoginEnded(*session);
     if (byNick.value(session->account.nick) == session)
         byNick.remove(session->account.nick);
     if (byAccount.value(session->account.name) == session)

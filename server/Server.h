@@ -1,10 +1,14 @@
 #pragma once
 #include "AccountStore.h"
+#include "Listener.h"
+#include "LoginGuard.h"
+#include "NickIndex.h"
 #include "PasswordHasher.h"
 #include "RegistryStore.h"
 #include "ServerConfig.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QTcpServer>
@@ -40,6 +44,10 @@ private:
 
     // Connections and dispatch (Server.cpp)
     void AcceptConnections();
+    // Makes room for one more connection when descriptors run short; false when there is none.
+    bool MakeRoom();
+    void CloseExpiredLogins();
+    void LoginEnded(Session& session);
     Session* SessionOf(Connection* connection) const;
     void HandleLine(Session& session, const QByteArray& line);
     void RunCommand(Session& session, const QByteArray& line);
@@ -56,6 +64,8 @@ private:
     void AcceptLogin(Session& session);
     void RestartNewAccount(Session& session, QByteArrayView reason);
     bool NickAvailable(Session& session, const QByteArray& nick);
+    // Tells the client why the hash queue refused its work and closes the connection.
+    void HashRefused(Session& session);
     void CmdNick(Session& session, const QByteArray& args);
     void CmdSetEmail(Session& session, const QByteArray& args);
     void CmdSetDescription(Session& session, const QByteArray& args);
@@ -64,6 +74,9 @@ private:
     void SaveAccount(Session& session, const QByteArray& oldNick);
 
     // Channels (ServerChannels.cpp)
+    // The channel that a join of name enters: a live or registered one that differs only in
+    // case is spelt as it already is.
+    QByteArray JoinName(const QByteArray& name) const;
     Channel* MemberChannel(Session& session, const QByteArray& name, Member** member);
     Channel* OperatorChannel(Session& session, const QByteArray& name);
     void Broadcast(Channel& channel, const QByteArray& line);
@@ -115,11 +128,22 @@ private:
     AccountStore accounts;
     RegistryStore registry;
     PasswordHasher hasher;
-    QTcpServer listener;
+    Listener listener;
     QHash<Connection*, Session*> sessions;
     QHash<QByteArray, Session*> byNick;    // accepted sessions
     QHash<QByteArray, Session*> byAccount; // accepted sessions
     QHash<QByteArray, Channel*> channels;
+    // Folded channel names, so that a join in another case finds the channel as it is spelt.
+    QHash<QByteArray, QByteArray> liveFolded;
+    QHash<QByteArray, QByteArray> registeredFolded;
+    NickIndex nickIndex;
+    QList<QByteArray> serverNameKeys; // look-alike keys of the server's name, which no nick may share
+    LoginGuard guard;
+    QList<Session*> loggingIn;               // not accepted yet, oldest first
+    QHash<QByteArray, int> loginsPerAddress; // of loggingIn
+    qsizetype connectionBudget;              // connections that the descriptor limit allows
+    QTimer loginTimer;
+    QElapsedTimer clock;
     QList<QByteArray> positionChannels; // channels with positions to send at the end of the pass
     QTimer positionTimer;
 };

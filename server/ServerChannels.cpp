@@ -1,5 +1,6 @@
 #include "Channel.h"
 #include "Connection.h"
+#include "NameKeys.h"
 #include "Protocol.h"
 #include "Server.h"
 #include "Session.h"
@@ -47,6 +48,7 @@ void Server::LeaveChannel(Session& session, Channel& channel, const QList<QByteA
     session.channels.removeOne(&channel);
     if (channel.members.isEmpty()) {
         channels.remove(channel.name);
+        liveFolded.remove(FoldedName(channel.name));
         delete &channel;
         return;
     }
@@ -102,19 +104,32 @@ QByteArray Server::JoinRefusal(Session& session, Channel& channel, const QByteAr
     return {};
 }
 
+QByteArray Server::JoinName(const QByteArray& name) const {
+    const QByteArray folded = FoldedName(name);
+    const QByteArray live = liveFolded.value(folded);
+    return !live.isEmpty() ? live : registeredFolded.value(folded, name);
+}
+
 void Server::CmdJoin(Session& session, const QByteArray& args) {
     QByteArray key;
-    const QByteArray name = TakeWord(args, &key);
+    QByteArray name = TakeWord(args, &key);
     key = key.trimmed();
-    if (!IsValidChannelName(name)) {
-        Error(session, "Invalid channel name " + CleanText(name, 60));
-        return;
+    std::optional<RegisteredChannel> registered = registry.Find(name);
+    // A channel registered under the older, byte-only rules keeps its name.
+    if (!registered && !channels.contains(name)) {
+        if (!IsValidChannelName(name)) {
+            Error(session, "Invalid channel name " + CleanText(name, 60));
+            return;
+        }
+        if (const QByteArray existing = JoinName(name); existing != name) {
+            name = existing;
+            registered = registry.Find(name);
+        }
     }
     if (session.channels.size() >= kMaxChannelsPerClient) {
         Error(session, "You are in too many channels");
         return;
     }
-    const std::optional<RegisteredChannel> registered = registry.Find(name);
     const int standing = registered ? registry.UserMode(name, session.account.nick).value_or(-1) : -1;
     Channel* channel = channels.value(name);
     const bool created = !channel;
@@ -130,8 +145,10 @@ void Server::CmdJoin(Session& session, const QByteArray& args) {
         Error(session, refusal);
         return;
     }
-    if (created)
+    if (created) {
         channels.insert(name, fresh.release());
+        liveFolded.insert(FoldedName(name), name);
+    }
     channel->invites.remove(session.account.nick);
     Member member{&session, false, false, false, {}, {}};
     // Without standing modes the first member of a channel runs it.
@@ -259,7 +276,9 @@ void Server::CmdPos(Session& session, const QByteArray& args) {
         if (!channel->positionsPending) {
             channel->positionsPending = true;
             positionChannels.append(channel->name);
-            positionTimer.start();
+            // Under load, positions gather over the same few milliseconds as output does.
+            if (!positionTimer.isActive())
+                positionTimer.start(Connection::PassDelay());
         }
     }
 }

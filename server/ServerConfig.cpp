@@ -29,7 +29,8 @@ constexpr Option kOptions[] = {
     {"burst", "n", "Commands accepted at once before the rate applies (default 100)."},
     {"max-line", "bytes", "Longest accepted line (default 2048)."},
     {"max-output", "bytes", "Unsent output after which a client is dropped (default 1048576)."},
-    {"login-timeout", "seconds", "Time a client has to log in (default 300)."},
+    {"login-timeout", "seconds", "Time a client has to answer each login prompt (default 60)."},
+    {"max-logins", "n", "Connections of one address still logging in (default 10)."},
     {"pwhash", "cost", "Password hash cost: interactive (default) or min (tests only)."},
     {"log-level", "level", "debug, info (default) or warning."},
 };
@@ -95,6 +96,11 @@ bool Apply(const char* name, const QString& value, ServerConfig* config) {
             return false;
         if (config->loginTimeoutSeconds < 1 || config->loginTimeoutSeconds > 86400)
             return Fail(QStringLiteral("login-timeout must be 1 to 86400 seconds"));
+    } else if (key == "max-logins") {
+        if (!ReadNumber(value, name, &config->maxLoginsPerAddress))
+            return false;
+        if (config->maxLoginsPerAddress < 1)
+            return Fail(QStringLiteral("max-logins must be at least 1"));
     } else if (key == "pwhash") {
         if (value != QLatin1String("interactive") && value != QLatin1String("min"))
             return Fail(QStringLiteral("bad pwhash: ") + value);
@@ -117,6 +123,7 @@ ConfigResult LoadServerConfig(const QStringList& arguments, ServerConfig* config
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("corvaned: a Corvane tracking and chat server."));
     parser.addHelpOption();
+    parser.addVersionOption();
     for (const Option& option : kOptions) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
                                             QString::fromLatin1(option.help),
@@ -128,6 +135,10 @@ ConfigResult LoadServerConfig(const QStringList& arguments, ServerConfig* config
     }
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return ConfigResult::Exit;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("corvaned %s\n", CORVANED_VERSION);
         return ConfigResult::Exit;
     }
     if (!parser.positionalArguments().isEmpty()) {

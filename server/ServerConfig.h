@@ -20,7 +20,8 @@ struct ServerConfig {
     QList<QByteArray> motd;      // lines of the message block after a login
     ConnectionLimits limits;
     PasswordHasher::Cost hashCost = PasswordHasher::Cost::Interactive;
-    int loginTimeoutSeconds = 300;
+    int loginTimeoutSeconds = 60; // to answer each login prompt; a whole login gets five times this
+    int maxLoginsPerAddress = 10; // connections of one address that have not logged in yet
     QtMsgType logLevel = QtInfoMsg;
 };
 

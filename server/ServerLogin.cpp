@@ -1,5 +1,6 @@
 #include "Channel.h"
 #include "Connection.h"
+#include "NameKeys.h"
 #include "Protocol.h"
 #include "Server.h"
 #include "Session.h"
@@ -16,14 +17,19 @@ void Server::StartLogin(Session& session) {
 
 void Server::HandleLoginAnswer(Session& session, const QByteArray& answer) {
     using Stage = Session::Stage;
+    // Each answer earns the time for the next prompt, within five times that for the whole login.
+    const qint64 timeout = config.loginTimeoutSeconds * 1000LL;
+    session.loginDeadline = qMin(clock.elapsed() + timeout, session.connectedAt + 5 * timeout);
     switch (session.stage) {
     case Stage::Account: {
-        if (!IsValidNick(answer)) {
+        // Accounts made under the older, byte-only rules keep working.
+        const std::optional<Account> known =
+            IsLegacyNick(answer) ? accounts.Find(answer) : std::optional<Account>();
+        if (!known && !IsValidNick(answer)) {
             Error(session, "Invalid account name");
             Reply(session, "$relogin", {});
             return;
         }
-        const std::optional<Account> known = accounts.Find(answer);
         session.knownAccount = known.has_value();
         session.account = known.value_or(Account{answer, {}, {}, {}, 0, {}});
         session.stage = known ? Stage::Password : Stage::ConfirmNew;
@@ -95,63 +101,100 @@ void Server::RestartNewAccount(Session& session, QByteArrayView reason) {
 }
 
 bool Server::NickAvailable(Session& session, const QByteArray& nick) {
-    if (!IsValidNick(nick) || nick == config.name) {
+    // Mode changes come from the server's name, so no spelling of it may be a nick.
+    const QList<QByteArray> keys = IsValidNick(nick) ? LookAlikeKeys(nick) : QList<QByteArray>();
+    if (keys.isEmpty() || std::any_of(keys.begin(), keys.end(), [this](const QByteArray& key) {
+            return serverNameKeys.contains(key);
+        })) {
         Error(session, "Invalid nick " + CleanText(nick, 40));
         return false;
     }
     const std::optional<QByteArray> owner = accounts.NickOwner(nick);
-    if (owner && *owner != session.account.name) {
+    const QByteArray lookAlike = nickIndex.LookAlike(nick, session.account.name);
+    if ((owner && *owner != session.account.name) ||
+        (!lookAlike.isEmpty() && FoldedName(lookAlike) == FoldedName(nick))) {
         Error(session, "The nick " + nick + " is taken");
+        return false;
+    }
+    if (!lookAlike.isEmpty()) {
+        Error(session, "The nick " + nick + " looks too much like " + lookAlike);
         return false;
     }
     return true;
 }
 
+void Server::HashRefused(Session& session) {
+    Error(session, "Too many logins from your address at once; try again in a few seconds");
+    session.connection->Close();
+}
+
 void Server::CheckPassword(Session& session, const QByteArray& password) {
     Connection* connection = session.connection;
-    connection->SetPaused(true);
-    hasher.Verify(connection, session.account.passwordHash, password.left(kMaxPasswordLength),
-                  [this, connection](bool ok) {
-                      Session* session = SessionOf(connection);
-                      if (!session)
-                          return;
-                      connection->SetPaused(false);
-                      if (ok) {
-                          AcceptLogin(*session);
-                          return;
-                      }
-                      qInfo("%s: wrong password", qPrintable(connection->PeerText()));
-                      if (++session->failedPasswords >= kMaxPasswordTries) {
-                          Error(*session, "Too many wrong passwords");
-                          connection->Close();
-                          return;
-                      }
-                      session->stage = Session::Stage::Account;
-                      Reply(*session, "$reenterpassword", {});
-                  });
+    const QByteArray address = session.address;
+    const QByteArray name = session.account.name;
+    if (const int wait = guard.WaitSeconds(address, name)) {
+        qInfo("%s: password refused unchecked, locked for %d s", qPrintable(connection->PeerText()), wait);
+        Error(session, "Too many wrong passwords; try again in " + QByteArray::number(wait) + " seconds");
+        connection->Close();
+        return;
+    }
+    const bool queued =
+        hasher.Verify(connection, {address, name}, session.account.passwordHash,
+                      password.left(kMaxPasswordLength), [this, connection, address, name](bool ok) {
+                          Session* session = SessionOf(connection);
+                          if (!session)
+                              return;
+                          connection->SetPaused(false);
+                          if (ok) {
+                              guard.Succeeded(address, name);
+                              AcceptLogin(*session);
+                              return;
+                          }
+                          qInfo("%s: wrong password", qPrintable(connection->PeerText()));
+                          guard.Failed(address, name);
+                          if (++session->failedPasswords >= kMaxPasswordTries) {
+                              Error(*session, "Too many wrong passwords");
+                              connection->Close();
+                              return;
+                          }
+                          session->stage = Session::Stage::Account;
+                          Reply(*session, "$reenterpassword", {});
+                      });
+    if (queued)
+        connection->SetPaused(true);
+    else
+        HashRefused(session);
 }
 
 void Server::CreateAccount(Session& session) {
     Connection* connection = session.connection;
-    connection->SetPaused(true);
-    hasher.Hash(connection, session.newPassword, [this, connection](const QByteArray& hash) {
-        Session* session = SessionOf(connection);
-        if (!session)
-            return;
-        connection->SetPaused(false);
-        session->newPassword.clear();
-        session->account.passwordHash = hash;
-        // The name or the nick may have been taken while the hash was being made.
-        if (hash.isEmpty() || accounts.Find(session->account.name) ||
-            !NickAvailable(*session, session->account.nick) || !accounts.Create(session->account)) {
-            session->stage = Session::Stage::Account;
-            Error(*session, "The account could not be created");
-            Reply(*session, "$relogin", {});
-            return;
-        }
-        qInfo("%s: new account", qPrintable(connection->PeerText()));
-        AcceptLogin(*session);
-    });
+    const bool queued = hasher.Hash(connection, {session.address, session.account.name}, session.newPassword,
+                                    [this, connection](const QByteArray& hash) {
+                                        Session* session = SessionOf(connection);
+                                        if (!session)
+                                            return;
+                                        connection->SetPaused(false);
+                                        session->newPassword.clear();
+                                        session->account.passwordHash = hash;
+                                        // The name or the nick may have been taken while the hash was being
+                                        // made.
+                                        if (hash.isEmpty() || accounts.Find(session->account.name) ||
+                                            !NickAvailable(*session, session->account.nick) ||
+                                            !accounts.Create(session->account)) {
+                                            session->stage = Session::Stage::Account;
+                                            Error(*session, "The account could not be created");
+                                            Reply(*session, "$relogin", {});
+                                            return;
+                                        }
+                                        nickIndex.Add(session->account.name, session->account.nick);
+                                        guard.Succeeded(session->address, session->account.name);
+                                        qInfo("%s: new account", qPrintable(connection->PeerText()));
+                                        AcceptLogin(*session);
+                                    });
+    if (queued)
+        connection->SetPaused(true);
+    else
+        HashRefused(session);
 }
 
 void Server::AcceptLogin(Session& session) {
@@ -162,6 +205,7 @@ void Server::AcceptLogin(Session& session) {
         older->quitReason = "Logged in from elsewhere";
         RemoveSession(older);
     }
+    LoginEnded(session);
     const Account& account = session.account;
     byAccount.insert(account.name, &session);
     byNick.insert(account.nick, &session);
@@ -212,6 +256,8 @@ void Server::CmdNick(Session& session, const QByteArray& args) {
     }
     byNick.remove(old);
     byNick.insert(nick, &session);
+    nickIndex.Remove(session.account.name, old);
+    nickIndex.Add(session.account.name, nick);
     Reply(session, "$setnick", nick);
     for (Channel* channel : std::as_const(session.channels))
         Broadcast(*channel, ChannelEvent(channel->name, {"nick", old, nick}));
@@ -248,28 +294,34 @@ void Server::CmdSetPassword(Session& session, const QByteArray& args) {
     }
     // Later lines wait for the answer, so that it arrives in the order of the commands.
     Connection* connection = session.connection;
-    connection->SetPaused(true);
-    hasher.Verify(connection, session.account.passwordHash, old, [this, connection, fresh](bool ok) {
-        Session* session = SessionOf(connection);
-        if (!session)
-            return;
-        if (!ok) {
-            connection->SetPaused(false);
-            Error(*session, "The old password is wrong");
-            return;
-        }
-        hasher.Hash(connection, fresh, [this, connection](const QByteArray& hash) {
+    const QByteArray address = session.address;
+    const bool queued = hasher.Verify(
+        connection, {address, session.account.name}, session.account.passwordHash, old,
+        [this, connection, address, fresh](bool ok) {
             Session* session = SessionOf(connection);
             if (!session)
                 return;
-            connection->SetPaused(false);
-            const QByteArray previous = std::exchange(session->account.passwordHash, hash);
-            if (hash.isEmpty() || !accounts.Update(session->account, session->account.nick)) {
-                session->account.passwordHash = previous;
-                Error(*session, "The password could not be changed");
-                return;
+            const auto changed = [this, connection](const QByteArray& hash) {
+                Session* session = SessionOf(connection);
+                if (!session)
+                    return;
+                connection->SetPaused(false);
+                const QByteArray previous = std::exchange(session->account.passwordHash, hash);
+                if (hash.isEmpty() || !accounts.Update(session->account, session->account.nick)) {
+                    session->account.passwordHash = previous;
+                    Error(*session, "The password could not be changed");
+                    return;
+                }
+                Reply(*session, "$smsg", "Password changed.");
+            };
+            if (!ok || !hasher.Hash(connection, {address, session->account.name}, fresh, changed)) {
+                connection->SetPaused(false);
+                Error(*session,
+                      ok ? "The server is busy; try again in a few seconds" : "The old password is wrong");
             }
-            Reply(*session, "$smsg", "Password changed.");
         });
-    });
+    if (queued)
+        connection->SetPaused(true);
+    else
+        Error(session, "The server is busy; try again in a few seconds");
 }

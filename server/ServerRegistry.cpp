@@ -1,4 +1,5 @@
 #include "Channel.h"
+#include "NameKeys.h"
 #include "Protocol.h"
 #include "Server.h"
 #include "Session.h"
@@ -28,11 +29,13 @@ void Server::CmdRegister(Session& session, const QByteArray& args) {
     Channel* channel = OperatorChannel(session, name);
     if (!channel)
         return;
-    if (channel->registered || !registry.Register(name, session.account.nick)) {
+    if (channel->registered || registeredFolded.contains(FoldedName(name)) ||
+        !registry.Register(name, session.account.nick)) {
         Error(session, name + " is already registered");
         return;
     }
     channel->registered = true;
+    registeredFolded.insert(FoldedName(name), name);
     Reply(session, "$smsg", name + " is now registered");
 }
 
@@ -43,6 +46,8 @@ void Server::CmdUnregister(Session& session, const QByteArray& args) {
         return;
     channel->registered = false;
     channel->botName.clear();
+    if (registeredFolded.value(FoldedName(name)) == name)
+        registeredFolded.remove(FoldedName(name));
     Reply(session, "$smsg", name + " is no longer registered");
 }
 

@@ -27,6 +27,9 @@ struct Session {
     bool Accepted() const { return stage == Stage::Menu || stage == Stage::Chat; }
 
     Connection* connection = nullptr;
+    QByteArray address;       // the client's address key, under which its logins are counted
+    qint64 connectedAt = 0;   // on the server's clock
+    qint64 loginDeadline = 0; // for the answer to the current login prompt
     Stage stage = Stage::Account;
     Account account;
     bool knownAccount = false;

@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <csignal>
 #include <cstdio>
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,6 +64,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Every client holds a descriptor: take all that the hard limit allows.
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < descriptors.rlim_max) {
+        descriptors.rlim_cur = descriptors.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
 
     Database database;
     QString error;
@@ -97,7 +103,6 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     const int result = app.exec();
-    QThreadPool::globalInstance()->waitForDone();
     qInfo("stopped");
     return result;
 }

@@ -1,7 +1,12 @@
-// Fan-out benchmark: N clients in one channel, each reporting a position every 4 seconds of
-// compressed time and a share of them chatting, against corvaned and against ngircd (PRIVMSG
-// in one channel). Prints deliveries per second and the server's peak memory. An argument
-// runs only that client count.
+// Fan-out benchmark: N clients in one channel, each sending messages at a fixed rate (nine
+// positions to one chat line), against corvaned and against ngircd (PRIVMSG in one channel).
+// Prints per server the deliveries per second and per CPU-second of the server, the ratio of
+// the per-CPU figures, the memory per client ((RSS with all joined - RSS before) / N) and
+// whether every message reached every other member.
+//
+//   bench_fanout [--corvaned-port P] [--ngircd-port P] [--corvaned PROGRAM] [--runs R] [N:RATE ...]
+//
+// Defaults: free ports, the corvaned built beside it, one run, 200:2 and 1000:0.5.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
+#include <string_view>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -24,12 +30,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTimeCompression = 10; // a 4-second report interval becomes 0.4 s
-constexpr double kReportSeconds = 4 / kTimeCompression;
-constexpr int kChatterPercent = 10;
-constexpr double kWarmupSeconds = 1;
-constexpr double kMeasureSeconds = 4;
-constexpr double kSetupSeconds = 30;   // connecting and joining, before the load starts
+constexpr int kChatEvery = 10; // every tenth message of a client is chat, the others positions
+constexpr double kWarmupSeconds = 2;
+constexpr double kMeasureSeconds = 8;
+constexpr double kDrainSeconds = 3;    // after the last message, for late deliveries
+constexpr double kSetupSeconds = 60;   // connecting and joining, before the load starts
 constexpr int kUnansweredConnects = 8; // below ngircd's listen backlog of 10
 
 enum class Kind { Corvane, Irc };
@@ -42,16 +47,16 @@ struct Client {
     bool answered = false; // the server has sent a line
     bool joined = false;
     bool lost = false;
-    bool chatter = false;
     double nextSend = 0;
     int sent = 0;
 };
 
 struct Result {
-    double positions = 0;
-    double messages = 0;
+    double deliveriesPerSecond = 0;
     double cpuSeconds = 0; // the server's, while measured
-    long peakKiB = 0;
+    double bytesPerClient = 0;
+    long expected = 0; // deliveries owed for every message sent
+    long received = 0;
     int joined = 0;
     int lost = 0;
 };
@@ -88,18 +93,18 @@ pid_t Spawn(const std::vector<std::string>& command) {
     return pid;
 }
 
-long PeakKiB(pid_t pid) {
+long RssKiB(pid_t pid) {
     FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
     if (!status)
         return 0;
     char line[256];
-    long peak = 0;
+    long rss = 0;
     while (fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            peak = std::atol(line + 6);
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            rss = std::atol(line + 6);
     }
     fclose(status);
-    return peak;
+    return rss;
 }
 
 // User and system time of a process: its cost per delivery holds steadier than the rate on a
@@ -137,8 +142,8 @@ int ConnectTo(int port) {
 
 class Run {
 public:
-    Run(Kind kind, int count, int port, pid_t server)
-        : kind(kind), clients(size_t(count)), port(port), server(server) {
+    Run(Kind kind, int count, double rate, int port, pid_t server)
+        : kind(kind), clients(size_t(count)), rate(rate), port(port), server(server) {
         epoll = epoll_create1(0);
     }
     ~Run() {
@@ -149,6 +154,41 @@ public:
 
     Result Measure() {
         const auto start = Clock::now();
+        // The server answers its first client once it listens; RSS is read after that.
+        const long rssBefore = Connect(start);
+        while (Joined() < int(clients.size()) && Seconds(start) < kSetupSeconds)
+            Pump(0.05, false);
+        Pump(0.5, false); // the last joins' events
+        Result result;
+        result.joined = Joined();
+        result.bytesPerClient = double(RssKiB(server) - rssBefore) * 1024 / double(clients.size());
+        const auto load = Clock::now();
+        for (size_t i = 0; i < clients.size(); ++i)
+            clients[i].nextSend = double(i) / double(clients.size()) / rate;
+        while (Seconds(load) < kWarmupSeconds)
+            Pump(0.002, true, load);
+        received = 0;
+        const auto measure = Clock::now();
+        const double cpuBefore = CpuSeconds(server);
+        while (Seconds(measure) < kMeasureSeconds)
+            Pump(0.002, true, load);
+        result.cpuSeconds = CpuSeconds(server) - cpuBefore;
+        result.deliveriesPerSecond = double(received) / kMeasureSeconds;
+        const auto drain = Clock::now();
+        while (Seconds(drain) < kDrainSeconds)
+            Pump(0.01, false);
+        for (const Client& client : clients) {
+            result.lost += client.lost;
+            result.expected += long(client.sent) * (result.joined - 1);
+        }
+        result.received = receivedAll;
+        return result;
+    }
+
+private:
+    // Connects every client and starts its login; returns the server's RSS before the first.
+    long Connect(Clock::time_point start) {
+        long rssBefore = 0;
         for (size_t i = 0; i < clients.size(); ++i) {
             // A connect beyond the server's listen backlog waits a second for the SYN to be sent
             // again, which would time the backlog instead of the server: keep few unanswered.
@@ -158,34 +198,15 @@ public:
             client.fd = ConnectTo(port);
             if (client.fd < 0)
                 break;
-            client.chatter = int(i % 100) < kChatterPercent;
+            if (i == 0)
+                rssBefore = RssKiB(server);
             epoll_event event{EPOLLIN, {.u64 = i}};
             epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &event);
             Login(client, int(i));
         }
-        while (Joined() < int(clients.size()) && Seconds(start) < kSetupSeconds)
-            Pump(0.05, false);
-        Result result;
-        result.joined = Joined();
-        const auto load = Clock::now();
-        for (size_t i = 0; i < clients.size(); ++i)
-            clients[i].nextSend = kReportSeconds * double(i) / double(clients.size());
-        while (Seconds(load) < kWarmupSeconds)
-            Pump(0.002, true, load);
-        positions = messages = 0;
-        const auto measure = Clock::now();
-        const double cpuBefore = CpuSeconds(server);
-        while (Seconds(measure) < kMeasureSeconds)
-            Pump(0.002, true, load);
-        result.cpuSeconds = CpuSeconds(server) - cpuBefore;
-        result.positions = double(positions) / kMeasureSeconds;
-        result.messages = double(messages) / kMeasureSeconds;
-        for (const Client& client : clients)
-            result.lost += client.lost;
-        return result;
+        return rssBefore;
     }
 
-private:
     int Answered() const {
         int answered = 0;
         for (const Client& client : clients)
@@ -219,25 +240,31 @@ private:
             Write(client, "NICK " + nick + "\r\nUSER " + nick + " 0 * :bench\r\n");
     }
 
+    void Received() {
+        ++received;
+        ++receivedAll;
+    }
+
     void HandleLine(Client& client, const char* line, size_t length) {
-        client.answered = true;
         const std::string_view text(line, length);
         if (kind == Kind::Corvane) {
             const bool position = text.starts_with("#bench pos ");
             if (position || text.starts_with("#bench t ")) {
                 // corvaned echoes events to their sender and ngircd does not: count the others'.
                 if (!text.substr(position ? 11 : 9).starts_with(client.nickBlank))
-                    (position ? positions : messages) += 1;
-            } else if (text.starts_with("$menuconsole"))
+                    Received();
+            } else if (text.starts_with("$menuconsole")) {
+                // Logged in: corvaned checks one password per address at a time, so the next
+                // connects wait for logins rather than for the first line.
+                client.answered = true;
                 Write(client, "1\r/join #bench\r");
-            else if (text.starts_with("#bench openmap"))
+            } else if (text.starts_with("#bench openmap"))
                 client.joined = true;
             return;
         }
-        const size_t privmsg = text.find(" PRIVMSG #bench :");
-        if (privmsg != std::string_view::npos) {
-            const char what = text.size() > privmsg + 17 ? text[privmsg + 17] : 0;
-            (what == 'p' ? positions : messages) += 1;
+        client.answered = true;
+        if (text.find(" PRIVMSG #bench :") != std::string_view::npos) {
+            Received();
         } else if (text.find(" 001 ") != std::string_view::npos) {
             Write(client, "JOIN #bench\r\n");
         } else if (text.find(" 366 ") != std::string_view::npos) {
@@ -252,10 +279,10 @@ private:
         for (Client& client : clients) {
             if (client.fd < 0 || client.lost || now < client.nextSend)
                 continue;
-            client.nextSend += kReportSeconds;
+            client.nextSend += 1 / rate;
             ++client.sent;
             const std::string position = std::to_string(1000 + client.sent % 500) + " 2000 0";
-            const bool chat = client.chatter && client.sent % 2 == 0;
+            const bool chat = client.sent % kChatEvery == 0;
             if (kind == Kind::Corvane)
                 Write(client, chat ? "/msg #bench chat " + position + "\r" : "/pos " + position + "\r");
             else
@@ -294,37 +321,52 @@ private:
 
     Kind kind;
     std::vector<Client> clients;
+    double rate; // messages per second per client
     int port;
     pid_t server;
     int epoll;
-    long positions = 0;
-    long messages = 0;
+    long received = 0;    // while measured
+    long receivedAll = 0; // since the load started
 };
 
 // Starts the server, loads it and stops it.
-Result Measure(Kind kind, int count, int port, const std::vector<std::string>& command) {
+Result Measure(Kind kind, int count, double rate, int port, const std::vector<std::string>& command) {
     const pid_t pid = Spawn(command);
     Result result;
     {
-        Run run(kind, count, port, pid);
+        Run run(kind, count, rate, port, pid);
         result = run.Measure();
-        result.peakKiB = PeakKiB(pid);
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return result;
 }
 
-Result Corvane(int count, const std::string& folder) {
-    const int port = FreePort();
-    const std::string database = folder + "/bench-" + std::to_string(count) + ".db";
-    return Measure(Kind::Corvane, count, port,
-                   {CORVANED_PATH, "--listen", "127.0.0.1", "--port", std::to_string(port), "--database",
-                    database, "--pwhash", "min", "--log-level", "warning"});
+bool Offers(const std::string& program, const char* option) {
+    FILE* help = popen((program + " --help").c_str(), "r");
+    if (!help)
+        return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, help)) > 0;)
+        text.append(buffer, got);
+    pclose(help);
+    return text.find(option) != std::string::npos;
 }
 
-Result Ngircd(int count, const std::string& folder) {
-    const int port = FreePort();
+Result Corvane(const std::string& program, int count, double rate, int port, const std::string& folder) {
+    const std::string database = folder + "/bench-" + std::to_string(count) + ".db";
+    unlink(database.c_str());
+    std::vector<std::string> command{program,      "--listen", "127.0.0.1", "--port", std::to_string(port),
+                                     "--database", database,   "--pwhash",  "min",    "--log-level",
+                                     "warning"};
+    // All clients log in from one address at once.
+    if (Offers(program, "--max-logins"))
+        command.insert(command.end(), {"--max-logins", "100000"});
+    return Measure(Kind::Corvane, count, rate, port, command);
+}
+
+Result Ngircd(int count, double rate, int port, const std::string& folder) {
     const std::string config = folder + "/ngircd.conf";
     FILE* file = fopen(config.c_str(), "w");
     std::fprintf(file,
@@ -334,7 +376,18 @@ Result Ngircd(int count, const std::string& folder) {
                  "[Options]\nDNS = no\nIdent = no\nPAM = no\n",
                  port);
     fclose(file);
-    return Measure(Kind::Irc, count, port, {"ngircd", "--nodaemon", "--config", config});
+    return Measure(Kind::Irc, count, rate, port, {"ngircd", "--nodaemon", "--config", config});
+}
+
+double PerCpu(const Result& result) {
+    return result.cpuSeconds > 0 ? result.deliveriesPerSecond * kMeasureSeconds / result.cpuSeconds : 0;
+}
+
+void Print(int count, double rate, const char* name, const Result& result) {
+    std::printf("%6d %5.1f %-9s %7d %5d %13.0f %13.0f %12.1f %s (%ld of %ld)\n", count, rate, name,
+                result.joined, result.lost, result.deliveriesPerSecond, PerCpu(result),
+                result.bytesPerClient / 1024, result.received == result.expected ? "yes" : "no",
+                result.received, result.expected);
 }
 
 } // namespace
@@ -344,30 +397,51 @@ int main(int argc, char** argv) {
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+    int corvanePort = 0;
+    int ircPort = 0;
+    int runs = 1;
+    std::string program = CORVANED_PATH;
+    std::vector<std::pair<int, double>> loads;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--corvaned-port" && hasValue)
+            corvanePort = std::atoi(argv[++i]);
+        else if (argument == "--ngircd-port" && hasValue)
+            ircPort = std::atoi(argv[++i]);
+        else if (argument == "--corvaned" && hasValue)
+            program = argv[++i];
+        else if (argument == "--runs" && hasValue)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (const size_t colon = argument.find(':'); colon != std::string_view::npos)
+            loads.emplace_back(std::atoi(argv[i]), std::atof(argv[i] + colon + 1));
+        else {
+            std::fprintf(stderr,
+                         "usage: bench_fanout [--corvaned-port P] [--ngircd-port P] [--corvaned PROGRAM]"
+                         " [--runs R] [N:RATE ...]\n");
+            return 2;
+        }
+    }
+    if (loads.empty())
+        loads = {{200, 2}, {1000, 0.5}};
     char pattern[] = "/tmp/fanout-XXXXXX";
     const std::string folder = mkdtemp(pattern);
 
-    std::printf("report every %.1f s (4 s compressed %gx), %d%% chatting, %g s measured\n", kReportSeconds,
-                kTimeCompression, kChatterPercent, kMeasureSeconds);
-    std::printf("%6s %-9s %7s %5s %12s %11s %13s %10s %9s\n", "N", "server", "joined", "lost", "positions/s",
-                "messages/s", "deliveries/s", "CPU us/d", "peak MiB");
-    std::vector<int> counts{50, 200, 1000};
-    if (argc > 1)
-        counts.assign(1, std::atoi(argv[1]));
-    for (const int count : counts) {
-        const Result corvane = Corvane(count, folder);
-        const Result irc = Ngircd(count, folder);
-        for (const auto& [name, result] : {std::pair{"corvaned", corvane}, {"ngircd", irc}}) {
-            const double deliveries = result.positions + result.messages;
-            std::printf("%6d %-9s %7d %5d %12.0f %11.0f %13.0f %10.3f %9.1f\n", count, name, result.joined,
-                        result.lost, result.positions, result.messages, deliveries,
-                        deliveries > 0 ? result.cpuSeconds * 1e6 / (deliveries * kMeasureSeconds) : 0.0,
-                        result.peakKiB / 1024.0);
+    std::printf("%d%% chat, %g s measured; memory per client = (RSS with all joined - RSS before) / N\n",
+                100 / kChatEvery, kMeasureSeconds);
+    std::printf("%6s %5s %-9s %7s %5s %13s %13s %12s %s\n", "N", "msg/s", "server", "joined", "lost",
+                "deliveries/s", "per CPU-s", "KiB/client", "all arrived");
+    for (int run = 0; run < runs; ++run) {
+        for (const auto& [count, rate] : loads) {
+            const Result corvane =
+                Corvane(program, count, rate, corvanePort ? corvanePort : FreePort(), folder);
+            const Result irc = Ngircd(count, rate, ircPort ? ircPort : FreePort(), folder);
+            Print(count, rate, "corvaned", corvane);
+            Print(count, rate, "ngircd", irc);
+            std::printf("%6d %5.1f ratio corvaned/ngircd deliveries per CPU-second: %.2f\n", count, rate,
+                        PerCpu(irc) > 0 ? PerCpu(corvane) / PerCpu(irc) : 0.0);
+            std::fflush(stdout);
         }
-        const double ircTotal = irc.positions + irc.messages;
-        std::printf("%6d ratio corvaned/ngircd deliveries: %.2f\n", count,
-                    ircTotal > 0 ? (corvane.positions + corvane.messages) / ircTotal : 0.0);
-        std::fflush(stdout);
     }
     std::string cleanup = "rm -rf " + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;

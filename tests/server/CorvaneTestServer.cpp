@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <sys/resource.h>
 
 CorvaneTestServer::~CorvaneTestServer() {
     if (process.state() != QProcess::NotRunning) {
@@ -13,6 +14,12 @@ CorvaneTestServer::~CorvaneTestServer() {
 bool CorvaneTestServer::Start(const QStringList& options) {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setReadChannel(QProcess::StandardError);
+    process.setChildProcessModifier([limit = descriptorLimit] {
+        if (limit > 0) {
+            const rlimit descriptors{rlim_t(limit), rlim_t(limit)};
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+        }
+    });
     process.start(Program(), QStringList{"--listen", "127.0.0.1", "--port", "0", "--database", DatabasePath(),
                                          "--pwhash", "min"} +
                                  options);
@@ -41,7 +48,9 @@ bool CorvaneTestServer::Stop(int signal) {
            process.exitCode() == 0;
 }
 
-bool RawCorvaneClient::Connect(quint16 port) {
+bool RawCorvaneClient::Connect(quint16 port, const QHostAddress& from) {
+    if (!from.isNull() && !socket.bind(from))
+        return false;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     return socket.waitForConnected(5000);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
@@ -15,6 +16,8 @@ public:
     CorvaneTestServer() = default;
     ~CorvaneTestServer();
 
+    // Limits the descriptors of the next start (0: inherited).
+    void SetDescriptorLimit(int limit) { descriptorLimit = limit; }
     // Starts the server with extra options; true once it listens.
     bool Start(const QStringList& options = {});
     // Stops it with the signal; true when it exited cleanly with status 0.
@@ -30,13 +33,16 @@ private:
     QTemporaryDir folder;
     QProcess process;
     quint16 port = 0;
+    int descriptorLimit = 0;
 };
 
 // One client speaking the raw line protocol: lines go out with a carriage return and come in
 // without their CR LF.
 class RawCorvaneClient {
 public:
-    bool Connect(quint16 port);
+    // Connects from the given loopback address (127.0.0.1 when null), so that tests can act
+    // as several hosts.
+    bool Connect(quint16 port, const QHostAddress& from = {});
     void Send(const QByteArray& line);
     void SendRaw(const QByteArray& bytes);
     // The first line that begins with prefix, within the timeout; earlier lines are dropped.

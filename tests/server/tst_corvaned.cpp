@@ -123,6 +123,175 @@ private slots:
         QVERIFY(NewClient("Survivor"));
     }
 
+    // Guesses from many connections neither queue ahead of a player's login nor go on without
+    // limit, and the owner still gets in while a guesser is locked out.
+    void passwordGuessing() {
+        CorvaneTestServer slow;
+        QVERIFY(slow.Start({"--pwhash", "interactive"}));
+        RawCorvaneClient owner;
+        QVERIFY(owner.Connect(slow.Port()));
+        QVERIFY(owner.CreateAccount("owner", "Owner", "right"));
+        owner.socket.abort();
+        RawCorvaneClient target;
+        QVERIFY(target.Connect(slow.Port()));
+        QVERIFY(target.CreateAccount("target", "Target", "right"));
+        target.socket.abort();
+
+        // A login on a quiet server, as the yardstick on a machine that may be busy.
+        QElapsedTimer timer;
+        timer.start();
+        RawCorvaneClient quiet;
+        QVERIFY(quiet.Connect(slow.Port()));
+        QVERIFY(quiet.Login("owner", "right"));
+        const qint64 quietMs = timer.elapsed();
+
+        std::vector<Client> guessers;
+        for (int host = 2; host < 6; ++host) {
+            for (int i = 0; i < 10; ++i) {
+                guessers.push_back(std::make_unique<RawCorvaneClient>());
+                QVERIFY(guessers.back()->Connect(slow.Port(),
+                                                 QHostAddress(QStringLiteral("127.0.0.%1").arg(host))));
+                guessers.back()->Send("owner");
+                guessers.back()->Send("guess");
+            }
+        }
+        QTest::qSleep(300); // the server reads the guesses
+        timer.start();
+        RawCorvaneClient player;
+        QVERIFY(player.Connect(slow.Port()));
+        QVERIFY(player.Login("owner", "right"));
+        QVERIFY2(timer.elapsed() < qMax<qint64>(1000, 3 * quietMs),
+                 QByteArray::number(timer.elapsed()) + " ms, quiet " + QByteArray::number(quietMs) + " ms");
+
+        // One address guessing across connections is locked out, and told for how long.
+        const QHostAddress lone(QStringLiteral("127.0.0.9"));
+        const QRegularExpression lockout(
+            QStringLiteral("^\\$serror Too many wrong passwords; try again in \\d+ seconds$"));
+        QByteArray answer;
+        int guesses = 0;
+        for (; guesses < 10 && !lockout.match(QString::fromUtf8(answer)).hasMatch(); ++guesses) {
+            RawCorvaneClient guesser;
+            QVERIFY(guesser.Connect(slow.Port(), lone));
+            guesser.Send("target");
+            guesser.Send("guess");
+            QVERIFY(guesser.WaitFor("$enterpassword"));
+            answer = guesser.WaitFor("$", 20000).value_or("");
+        }
+        QVERIFY2(lockout.match(QString::fromUtf8(answer)).hasMatch(), answer);
+        QCOMPARE(guesses, 7); // five free failures, the sixth locks
+
+        // Guesses at "owner" from several addresses lock it for addresses that never logged
+        // into it; its owner's address still gets in.
+        for (int host = 11; host < 15; ++host) {
+            RawCorvaneClient guesser;
+            QVERIFY(guesser.Connect(slow.Port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(host))));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                guesser.Send("owner");
+                guesser.Send("guess");
+            }
+            QVERIFY(guesser.WaitForClose());
+        }
+        RawCorvaneClient stranger;
+        QVERIFY(stranger.Connect(slow.Port(), QHostAddress(QStringLiteral("127.0.0.10"))));
+        QVERIFY(stranger.AnswerLogin("owner", "right"));
+        QVERIFY(lockout.match(QString::fromUtf8(stranger.WaitFor("$").value_or(""))).hasMatch());
+        RawCorvaneClient again;
+        QVERIFY(again.Connect(slow.Port()));
+        QVERIFY(again.Login("owner", "right"));
+    }
+
+    void loginsPerAddressAreCapped() {
+        const QHostAddress host(QStringLiteral("127.0.0.7"));
+        std::vector<Client> waiting;
+        for (int i = 0; i < 10; ++i) {
+            waiting.push_back(std::make_unique<RawCorvaneClient>());
+            QVERIFY(waiting.back()->Connect(server.Port(), host));
+            QVERIFY(waiting.back()->WaitFor("$login"));
+        }
+        RawCorvaneClient extra;
+        QVERIFY(extra.Connect(server.Port(), host));
+        QCOMPARE(
+            extra.WaitFor("$").value_or(""),
+            QByteArray("$serror Too many connections from your address are logging in; try again later"));
+        QVERIFY(extra.WaitForClose());
+        // Other addresses still get in, and a finished login frees a place.
+        QVERIFY(NewClient("Elsewhere"));
+        waiting.front()->Send("Elsewhere-account");
+        QVERIFY(waiting.front()->WaitFor("$enterpassword"));
+        waiting.front()->Send("pw-Elsewhere");
+        QVERIFY(waiting.front()->WaitFor("$menuconsole"));
+        RawCorvaneClient next;
+        QVERIFY(next.Connect(server.Port(), host));
+        QVERIFY(next.WaitFor("$login"));
+    }
+
+    void oldestLoginGoesWhenDescriptorsRunShort() {
+        CorvaneTestServer small;
+        small.SetDescriptorLimit(64); // room for 32 connections
+        QVERIFY(small.Start());
+        RawCorvaneClient member;
+        QVERIFY(member.Connect(small.Port()));
+        QVERIFY(member.CreateAccount("member", "Member", "pw"));
+        std::vector<Client> idle;
+        for (int i = 0; i < 31; ++i) {
+            idle.push_back(std::make_unique<RawCorvaneClient>());
+            QVERIFY(idle.back()->Connect(small.Port(),
+                                         QHostAddress(QStringLiteral("127.0.1.%1").arg(i / 5 + 1))));
+            QVERIFY(idle.back()->WaitFor("$login"));
+        }
+        RawCorvaneClient late;
+        QVERIFY(late.Connect(small.Port(), QHostAddress(QStringLiteral("127.0.2.1"))));
+        QVERIFY(late.WaitFor("$login"));
+        QCOMPARE(idle.front()->WaitFor("$serror").value_or(""),
+                 QByteArray("$serror The server is full; try again later"));
+        QVERIFY(idle.front()->WaitForClose());
+        QVERIFY(idle.back()->socket.state() == QAbstractSocket::ConnectedState);
+        QVERIFY(!member.Sync().isEmpty() || member.socket.state() == QAbstractSocket::ConnectedState);
+    }
+
+    // Names that pretend to be others: invisible or reordering characters, case, look-alike
+    // letters and the server's own name.
+    void namesThatPretend() {
+        Client wally = NewClient("wally");
+        Client strasse = NewClient("STRASSE");
+        Client namer = NewClient("Namer");
+        wally->Send("/join #f");
+        wally->Sync();
+        const QList<QPair<QByteArray, QByteArray>> cases = {
+            {"/nick bad\xff"
+             "byte",
+             "$serror Invalid nick bad"},
+            {"/nick right\xe2\x80\xaeleft", "$serror Invalid nick right"}, // right-to-left override
+            {"/nick zero\xe2\x80\x8bwidth", "$serror Invalid nick zero"},  // zero width space
+            {"/nick soft\xc2\xadhyphen", "$serror Invalid nick soft"},     // soft hyphen
+            {"/nick no\xc2\xa0"
+             "break",
+             "$serror Invalid nick no"}, // no-break space
+            {"/nick WALLY", "$serror The nick WALLY is taken"},
+            {"/nick Stra\xc3\x9f"
+             "e",
+             "$serror The nick Stra\xc3\x9f"
+             "e is taken"},
+            {"/nick wa\xd3\x8f\xd3\x8fy", "$serror The nick wa\xd3\x8f\xd3\x8fy looks too much like wally"},
+            {"/nick corvane", "$serror Invalid nick corvane"},
+            {"/nick C0RVANE", "$serror Invalid nick C0RVANE"},
+            {"/join #bad\xff", "$serror Invalid channel name #bad"},
+            {"/join #rtl\xe2\x80\xae", "$serror Invalid channel name #rtl"},
+            {"/join #F", "$join #f"},
+            {"/nick Namer\xc3\xa9", "$setnick Namer\xc3\xa9"}, // other scripts stay welcome
+        };
+        for (const auto& [command, reply] : cases) {
+            namer->Send(command);
+            const QList<QByteArray> lines = namer->Sync();
+            QVERIFY2(!lines.isEmpty() && lines.first().startsWith(reply), command + " got " + lines.value(0));
+        }
+        RawCorvaneClient newcomer;
+        QVERIFY(newcomer.Connect(server.Port()));
+        QVERIFY(newcomer.WaitFor("$login"));
+        newcomer.Send("acc\xe2\x80\xae");
+        QCOMPARE(newcomer.WaitFor("$").value_or(""), QByteArray("$serror Invalid account name"));
+    }
+
     void channelMembersSeeEachOther() {
         Client alice = NewClient("Alice");
         Client bob = NewClient("Bob");
