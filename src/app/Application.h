@@ -1,6 +1,7 @@
 #pragma once
 #include "app/FirstTick.h"
 #include "app/MainWindow.h"
+#include "bugs/BugSink.h"
 #include "chat/ChatServices.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <memory>
 
+class BugLists;
 class ServerConsole;
 class ChatWindowManager;
 class GameWindowSystem;
@@ -45,7 +47,8 @@ class Application : public QObject,
                     public MainTitleSink,
                     public ChatEnvironment,
                     public MemberActionHandlers,
-                    public FirstTickShell {
+                    public FirstTickShell,
+                    public BugSink {
     Q_OBJECT
 public:
     // profilePath is the settings file; the program uses "Vantor.ini" in the working directory.
@@ -92,6 +95,13 @@ public:
     void CreateMacroPanel() override { firstTickDone = true; }
     void AutoConnect() override;
     void CloseMainWindow() override;
+    // BugSink: "$bugs" lines go to the bug list windows.
+    void AddBugLine(const QByteArray& text) override;
+
+    // "&Preferences": the modal preferences sheet.
+    void ShowPreferences();
+    // "&Show BugList": a new bug list window, hidden behind its "Bugs" tab.
+    void ShowBugList();
 
 private:
     void WireCommands();
@@ -106,7 +116,6 @@ private:
     AppSettings settings;
     SystemClock clock;
     NoMapWindows maps;
-    NoBugSink bugs;
     NoRemoteReceiver remote;
     QPointer<MainWindow> mainWindow;
     QPointer<ServerConsole> console;
@@ -114,5 +123,6 @@ private:
     std::unique_ptr<ServerLink> link;
     std::unique_ptr<GameLink> gameLink;
     std::unique_ptr<PositionTimer> positionTimer;
+    std::unique_ptr<BugLists> bugLists;
     bool firstTickDone = false;
 };

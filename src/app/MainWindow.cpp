@@ -151,8 +151,8 @@ void MainWindow::CreateMenus() {
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     aboutAction = help->addAction(tr("&About Vantor..."));
 
-    // The macro panel, the bug list and the preferences are not part of this version yet.
-    for (QAction* notYet : {useMacrosAction, macroPanelAction, showBugListAction, preferencesAction})
+    // The macro panel is not part of this version yet.
+    for (QAction* notYet : {useMacrosAction, macroPanelAction})
         notYet->setEnabled(false);
 }
 
@@ -192,9 +192,16 @@ void MainWindow::ActivateChild(QWidget* child) {
     if (QMdiSubWindow* sub = SubWindowOf(child)) {
         if (sub->isMinimized())
             sub->showNormal();
+        else if (sub->isHidden())
+            sub->show();
         mdiArea->setActiveSubWindow(sub);
         child->setFocus();
     }
+}
+
+void MainWindow::HideChild(QWidget* child) {
+    if (QMdiSubWindow* sub = SubWindowOf(child))
+        sub->hide();
 }
 
 bool MainWindow::IsActiveChild(const QWidget* child) const {

@@ -41,6 +41,7 @@ const Key kKeys[] = {
     {"Misc", "GoldTrackerSet", &AppSettings::GoldTrackerSet},
     {"Misc", "GotoCommand", &AppSettings::GotoCommand},
     {"Misc", "ShowBugList", &AppSettings::ShowBugList},
+    {"Misc", "ClassicTimestamps", &AppSettings::ClassicTimestamps},
 };
 
 // What the file keeps of the remote-control password: nothing once the keyring holds it.

@@ -36,6 +36,8 @@ struct AppSettings {
     QString GotoCommand = QStringLiteral(".goto");
     bool ShowBugList = false;
     int TrackerSet = 0;
+    // Chat and bug-list times as "3:07" instead of the desktop locale's short time.
+    bool ClassicTimestamps = false;
 
     bool operator==(const AppSettings&) const = default;
 
