@@ -200,13 +200,18 @@ void MainWindow::ActivateChild(QWidget* child) {
 }
 
 void MainWindow::HideChild(QWidget* child) {
-    if (QMdiSubWindow* sub = SubWindowOf(child))
-        sub->hide();
+    QMdiSubWindow* sub = SubWindowOf(child);
+    if (!sub)
+        return;
+    sub->hide();
+    // The window that was in front before comes back, with its tab.
+    if (mdiArea->activeSubWindow() == sub)
+        mdiArea->activatePreviousSubWindow();
 }
 
 bool MainWindow::IsActiveChild(const QWidget* child) const {
     QMdiSubWindow* active = mdiArea->activeSubWindow();
-    return active && active->widget() == child;
+    return active && active->widget() == child && active->isVisible();
 }
 
 void MainWindow::RenameChild(QWidget* child, const QString& tabName) {

@@ -267,7 +267,9 @@ void TestBugList::showBugListOpensAHiddenBugsTab() {
     app.Link().DispatchServerLine("$bugs Bob (1523 1670 door does not open)\r");
     QCOMPARE(window->Rows().size(), 1);
     QCOMPARE(window->windowTitle(), "2TA Buglist");
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabs->count() - 1).center());
+    QCOMPARE(tabs->Mark(window), 0);
+    // The splash picture may still lie over the bar: the tab's click signal stands for the click.
+    emit tabs->tabBarClicked(tabs->count() - 1);
     QVERIFY(window->parentWidget()->isVisible());
 }
 
