@@ -2,8 +2,10 @@
 #include "app/AboutDialog.h"
 #include "app/AgreementDialog.h"
 #include "app/GameLaunchDialog.h"
+#include "app/PreferencesDialog.h"
 #include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
+#include "bugs/BugLists.h"
 #include "chat/ChatWindowManager.h"
 #include "common/QtPrompts.h"
 #include "common/WireText.h"
@@ -31,6 +33,7 @@ Application::~Application() {
         console->AllowClose();
     delete mainWindow;
     positionTimer.reset();
+    bugLists.reset();
     gameLink.reset();
     link.reset();
     chatWindows.reset();
@@ -64,10 +67,14 @@ bool Application::Start() {
     chatWindows = std::make_unique<ChatWindowManager>(chat);
     link = std::make_unique<ServerLink>(ServerLinkServices{settings, profile, *this, prompts,
                                                            *desktop.netPrompts, *desktop.keyring,
-                                                           *chatWindows, *chatWindows, bugs, remote, clock});
+                                                           *chatWindows, *chatWindows, *this, remote, clock});
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
-    positionTimer->SetFirstTickHook(
+    bugLists = std::make_unique<BugLists>(
+        BugListServices{*mainWindow, *this, settings, clock, [this] { return gameLink->Position(); },
+                        [this](const QByteArray& text) { gameLink->TypeIntoGame(text); },
+                        [this](const QByteArray& nick) { chatWindows->OpenQuery(nick); }});
+        positionTimer->SetFirstTickHook(
         [this] { return RunFirstTick(settings, *desktop.prompts, *this, connectRequested); });
 
     WireCommands();
@@ -83,6 +90,8 @@ void Application::WireCommands() {
     connect(frame.connectAction, &QAction::triggered, link.get(), &ServerLink::ToggleConnection);
     connect(frame.attachAction, &QAction::triggered, gameLink.get(), &GameLink::ToggleGameAttach);
     connect(frame.debugModeAction, &QAction::toggled, link.get(), &ServerLink::SetDebugEcho);
+    connect(frame.preferencesAction, &QAction::triggered, this, &Application::ShowPreferences);
+    connect(frame.showBugListAction, &QAction::triggered, this, &Application::ShowBugList);
     connect(frame.aboutAction, &QAction::triggered, &frame, [&frame] { AboutDialog(&frame).exec(); });
     connect(link.get(), &ServerLink::ConnectionStateChanged, this, &Application::UpdateCommandTexts);
     connect(link.get(), &ServerLink::ConsoleWanted, this, &Application::ShowConsole);
@@ -219,4 +228,28 @@ void Application::AutoConnect() {
 void Application::CloseMainWindow() {
     // Called inside the timer tick: close once the tick has returned.
     QMetaObject::invokeMethod(mainWindow, &QWidget::close, Qt::QueuedConnection);
+}
+
+void Application::AddBugLine(const QByteArray& text) {
+    if (bugLists)
+        bugLists->AddBugLine(text);
+}
+
+void Application::ShowPreferences() {
+    PreferencesDialog sheet({settings, profile, *desktop.prompts, *this,
+                             [this] {
+                                 return AccountState{link->IsRegistered(),
+                                                     DecodeWireText(link->CurrentNick()),
+                                                     DecodeWireText(link->Description()),
+                                                     DecodeWireText(link->Email()), gameLink->ShardIndex()};
+                             }},
+                            mainWindow);
+    sheet.exec();
+}
+
+void Application::ShowBugList() {
+    BugListWindow* window = bugLists->CreateWindow();
+    mainWindow->AddChildWindow(window, QStringLiteral("Bugs"), ChildKind::Bugs);
+    mainWindow->HideChild(window);
+    mainWindow->SetChildTitle(window, QStringLiteral("Bugs"));
 }

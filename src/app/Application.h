@@ -1,6 +1,7 @@
 #pragma once
 #include "app/FirstTick.h"
 #include "app/MainWindow.h"
+#include "bugs/BugSink.h"
 #include "chat/ChatServices.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <memory>
 
+class BugLists;
 class ServerConsole;
 class ChatWindowManager;
 class GameWindowSystem;
@@ -46,7 +48,8 @@ class Application : public QObject,
                     public MainTitleSink,
                     public ChatEnvironment,
                     public MemberActionHandlers,
-                    public FirstTickShell {
+                    public FirstTickShell,
+                    public BugSink {
     Q_OBJECT
 public:
     // profilePath is the settings file; the program uses "Vantor.ini" in the working directory.
@@ -93,6 +96,13 @@ public:
     void CreateMacroPanel() override { firstTickDone = true; }
     void AutoConnect() override;
     void CloseMainWindow() override;
+    // BugSink: "$bugs" lines go to the bug list windows.
+    void AddBugLine(const QByteArray& text) override;
+
+    // "&Preferences": the modal preferences sheet.
+    void ShowPreferences();
+    // "&Show BugList": a new bug list window, hidden behind its "Bugs" tab.
+    void ShowBugList();
 
     // Asks the running program's main window to the front (a second start on this profile).
     void RaiseMainWindow();
@@ -117,7 +127,6 @@ private:
     AppSettings settings;
     SystemClock clock;
     NoMapWindows maps;
-    NoBugSink bugs;
     NoRemoteReceiver remote;
     QPointer<MainWindow> mainWindow;
     QPointer<ServerConsole> console;
@@ -127,5 +136,6 @@ private:
     std::unique_ptr<PositionTimer> positionTimer;
     GameLauncher gameLauncher;
     bool connectRequested = false;
+    std::unique_ptr<BugLists> bugLists;
     bool firstTickDone = false;
 };

@@ -153,8 +153,8 @@ void MainWindow::CreateMenus() {
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     aboutAction = help->addAction(tr("&About Vantor..."));
 
-    // The macro panel, the bug list and the preferences are not part of this version yet.
-    for (QAction* notYet : {useMacrosAction, macroPanelAction, showBugListAction, preferencesAction})
+    // The macro panel is not part of this version yet.
+    for (QAction* notYet : {useMacrosAction, macroPanelAction})
         notYet->setEnabled(false);
 }
 
@@ -194,14 +194,26 @@ void MainWindow::ActivateChild(QWidget* child) {
     if (QMdiSubWindow* sub = SubWindowOf(child)) {
         if (sub->isMinimized())
             sub->showNormal();
+        else if (sub->isHidden())
+            sub->show();
         mdiArea->setActiveSubWindow(sub);
         child->setFocus();
     }
 }
 
+void MainWindow::HideChild(QWidget* child) {
+    QMdiSubWindow* sub = SubWindowOf(child);
+    if (!sub)
+        return;
+    sub->hide();
+    // The window that was in front before comes back, with its tab.
+    if (mdiArea->activeSubWindow() == sub)
+        mdiArea->activatePreviousSubWindow();
+}
+
 bool MainWindow::IsActiveChild(const QWidget* child) const {
     QMdiSubWindow* active = mdiArea->activeSubWindow();
-    return active && active->widget() == child;
+    return active && active->widget() == child && active->isVisible();
 }
 
 void MainWindow::RenameChild(QWidget* child, const QString& tabName) {

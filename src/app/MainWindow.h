@@ -27,7 +27,10 @@ public:
     void AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind);
     // ChildWindowHost, for channel and query windows.
     void AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind) override;
+    // Shows the child's window first when it is hidden.
     void ActivateChild(QWidget* child) override;
+    // Hides the child's window; its tab stays and brings it back.
+    void HideChild(QWidget* child);
     bool IsActiveChild(const QWidget* child) const;
     void RenameChild(QWidget* child, const QString& tabName) override;
     void SetChildTitle(QWidget* child, const QString& title) override;

@@ -2,6 +2,7 @@
 #include "chat/ColourMarks.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
+#include "common/TimeStamp.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -9,16 +10,6 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
-
-namespace {
-
-// "%#I:%M:": the hour on the 12-hour clock without a leading zero ("12:05:", "9:30:").
-QByteArray TimeStamp(const QTime& time) {
-    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    return QByteArray::number(hour) + ':' + QByteArray::number(time.minute()).rightJustified(2, '0') + ':';
-}
-
-} // namespace
 
 ChatTextView::ChatTextView(Mode mode, const AppSettings& settings, const Clock& clock, QWidget* parent)
     : QPlainTextEdit(parent), mode(mode), settings(settings), clock(clock), end(document()),
@@ -45,7 +36,7 @@ void ChatTextView::AddLine(const QByteArray& text) {
     // Every line starts in colour 0; the stamp stands before that first mark.
     QByteArray working = QByteArray(1, kColourMark) + "00" + text;
     if (settings.UseTimestamps)
-        working.prepend(TimeStamp(clock.TimeOfDay()));
+        working.prepend(ChatTimeStamp(clock.TimeOfDay(), settings.ClassicTimestamps));
     if (pending.isEmpty())
         QMetaObject::invokeMethod(this, &ChatTextView::Flush, Qt::QueuedConnection);
     pending.append(ParseColourText(working));

@@ -44,6 +44,7 @@ const Key kKeys[] = {
     {"Misc", "GotoCommand", &AppSettings::GotoCommand},
     {"Misc", "ShowBugList", &AppSettings::ShowBugList},
     {"Game", "LaunchCommand", &AppSettings::LaunchCommand},
+    {"Misc", "ClassicTimestamps", &AppSettings::ClassicTimestamps},
 };
 
 // What the file keeps of the remote-control password: nothing once the keyring holds it.

@@ -38,6 +38,8 @@ struct AppSettings {
     int TrackerSet = 0;
     // The command that "Launch Game" runs, e.g. wine "C:\\...\\client.exe".
     QString LaunchCommand;
+    // Chat and bug-list times as "3:07" instead of the desktop locale's short time.
+    bool ClassicTimestamps = false;
 
     bool operator==(const AppSettings&) const = default;
 

@@ -1,19 +1,53 @@
 #include "net/Autoexec.h"
 
 #include "common/AppSettings.h"
+#include "common/WireText.h"
 #include "net/LineSender.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 void RunAutoexec(ProfileStore& profile, LineSender& sender) {
     QFile file(kAutoExecFile.Path(profile));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    // Pieces of at most 79 characters: a longer line leaves in several sends.
-    while (!file.atEnd()) {
-        const QByteArray piece = file.readLine(80);
-        if (piece.isEmpty())
-            break;
-        sender.SendLine(piece);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        SendAutoexecScript(file, sender);
+}
+
+void SendAutoexecScript(QIODevice& script, LineSender& sender) {
+    QByteArray piece(kAutoexecPiece + 1, Qt::Uninitialized);
+    for (;;) {
+        // Room for the terminating NUL that readLine writes: at most kAutoexecPiece bytes.
+        const qint64 read = script.readLine(piece.data(), piece.size());
+        if (read <= 0)
+            return;
+        sender.SendLine(piece.first(read));
     }
+}
+
+AutoexecScript ReadAutoexecScript(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (file.size() > kMaxEditableScript)
+        return {AutoexecScript::State::TooLarge, {}, {}};
+    return DecodeAutoexecScript(file.read(kMaxEditableScript));
+}
+
+AutoexecScript DecodeAutoexecScript(const QByteArray& bytes) {
+    // Carriage returns before a line feed end the line with it, as a text-mode read takes them.
+    static const QRegularExpression kLineEnd(QStringLiteral("\r+\n"));
+    return {AutoexecScript::State::Read, DecodeWireText(bytes).replace(kLineEnd, QStringLiteral("\n")),
+            bytes};
+}
+
+QByteArray AutoexecBytesToWrite(const QString& text, const AutoexecScript& original) {
+    const bool unchanged = original.state == AutoexecScript::State::Read && text == original.text;
+    return unchanged ? original.bytes : text.toUtf8();
+}
+
+bool WriteAutoexecScript(const QString& path, const QString& text, const AutoexecScript& original) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(AutoexecBytesToWrite(text, original)) >= 0 &&
+           file.commit();
 }

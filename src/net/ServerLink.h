@@ -87,6 +87,9 @@ public:
     bool AutoAttach() const { return autoAttach; }
     QByteArray ServerName() const { return serverName; }
     QByteArray AccountName() const { return accountName; }
+    // The description and e-mail address the server last reported.
+    QByteArray Description() const { return description; }
+    QByteArray Email() const { return email; }
     bool DebugEcho() const { return debugEcho; }
     void SetDebugEcho(bool on) { debugEcho = on; }
 

@@ -200,6 +200,7 @@ void TestChatTextView::TimeStamps() {
     QFETCH(QString, shown);
     AppSettings stamped;
     stamped.UseTimestamps = true;
+    stamped.ClassicTimestamps = true;
     clock.time = time;
     for (Mode mode : {Mode::Channel, Mode::Query, Mode::Console}) {
         ChatTextView view(mode, stamped, clock);

@@ -101,7 +101,7 @@ private slots:
                                         "TrackerSet=0\nDefaultQuitMessage=Bye\nSquareRadar=On\n"
                                         "ShowSextantInTitleBar=On\nShowSextantinUOtitlebar=On\n"
                                         "VersionInUse=2.22a\nUsingUOT2A=Off\nGoldTrackerSet=6983668\n"
-                                        "GotoCommand=.goto\nShowBugList=Off\n\n"
+                                        "GotoCommand=.goto\nShowBugList=Off\nClassicTimestamps=Off\n\n"
                                         "[AutoExec]\nRunAutoexecOnConnect=Off\nConnectOnStartup=Off\n"
                                         "RunMacrosOnStartup=Off\n\n"
                                         "[Remote]\nAllowRemoteControl=Off\nRemotePassword=pw\n\n"
