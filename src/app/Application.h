@@ -6,7 +6,6 @@
 #include "common/Clock.h"
 #include "common/ProfileStore.h"
 #include "game/GameLink.h"
-#include "map/NoMapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
@@ -16,6 +15,7 @@
 #include <QPointer>
 #include <memory>
 
+class MapWindowManager;
 class ServerConsole;
 class ChatWindowManager;
 class GameWindowSystem;
@@ -63,6 +63,7 @@ public:
     ServerLink& Link() const { return *link; }
     GameLink& Game() const { return *gameLink; }
     ChatWindowManager& ChatWindows() const { return *chatWindows; }
+    MapWindowManager& Maps() const { return *maps; }
     // The server console, created again when it is missing.
     ServerConsole* ShowConsole();
 
@@ -105,7 +106,7 @@ private:
     std::unique_ptr<GameWindowSystem> ownWindows;
     AppSettings settings;
     SystemClock clock;
-    NoMapWindows maps;
+    std::unique_ptr<MapWindowManager> maps;
     NoBugSink bugs;
     NoRemoteReceiver remote;
     QPointer<MainWindow> mainWindow;
