@@ -394,6 +394,7 @@ void MapView::AskForMapPack() {
         if (folder.isEmpty())
             break;
         pack.SetFolder(folder);
+        viewportIndex = -1; // what was read came from other files
         QString message;
         const MapPack::OpenResult opened = pack.Open(zoom.imageIndex, message);
         if (opened == MapPack::OpenResult::Invalid) {
