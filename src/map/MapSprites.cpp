@@ -10,6 +10,8 @@ QRgb WireColour(uint32_t colour) {
 QFont LabelFont(const QByteArray& fontName) {
     const bool overlay = fontName == "Overlay";
     QFont font(overlay ? QStringLiteral("Arial") : DecodeWireText(fontName));
+    // Where the named font is not installed, a plain sans-serif face stands in, not any face.
+    font.setStyleHint(QFont::SansSerif);
     // Cell heights of 14 and 16 pixels hold characters of about 11 and 13 pixels.
     font.setPixelSize(overlay ? 11 : 13);
     font.setWeight(QFont::Weight(600));
