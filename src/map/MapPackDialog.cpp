@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,6 +46,13 @@ QString MapPackDialog::Folder() const {
 }
 
 QString MapPackDialog::Ask(QWidget* parent) {
-    MapPackDialog dialog(parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.Folder() : QString();
+    // The map window may close while the dialog is open (its channel was closed): the dialog
+    // then goes with it, so it must not live on this stack.
+    QPointer<MapPackDialog> dialog = new MapPackDialog(parent);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QString folder = accepted ? dialog->Folder() : QString();
+    delete dialog;
+    return folder;
 }

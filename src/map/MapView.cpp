@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 
@@ -222,7 +223,9 @@ void MapView::ReportBugAtMenuPoint() {
         return;
     const QPoint world = zoom.ViewToWorld(style, menuPoint);
     QString text;
-    if (services.askBugText(this, text))
+    const QPointer<MapView> self(this);
+    // The dialog runs the event loop: the window may have closed when it returns.
+    if (services.askBugText(this, text) && self)
         channel.Services().sender->SendLine(Commands::BugReport(world.x(), world.y(), text.toUtf8()));
 }
 
@@ -359,12 +362,14 @@ bool MapView::UpdateViewportImage(QPoint origin) {
         style = ClothMapStyle;
         UpdateActions();
         QTimer::singleShot(0, this, [this, opened, message] {
+            const QPointer<MapView> self(this);
             if (opened == MapPack::OpenResult::Missing)
                 AskForMapPack();
             else
                 services.prompts->MessageBox(message + QStringLiteral("\nThe cloth map is shown instead."),
                                              QStringLiteral("Map Pack"));
-            update();
+            if (self)
+                update();
         });
         return false;
     }
@@ -388,9 +393,13 @@ void MapView::AskForMapPack() {
     if (askingForPack)
         return;
     askingForPack = true;
+    // Dialogs run the event loop: the window may close meanwhile (its channel was closed).
+    const QPointer<MapView> self(this);
     // Until a folder holds a file that opens, or the user gives no folder.
     for (;;) {
         const QString folder = services.askMapPackFolder(this);
+        if (!self)
+            return;
         if (folder.isEmpty())
             break;
         pack.SetFolder(folder);
@@ -399,6 +408,8 @@ void MapView::AskForMapPack() {
         const MapPack::OpenResult opened = pack.Open(zoom.imageIndex, message);
         if (opened == MapPack::OpenResult::Invalid) {
             services.prompts->MessageBox(message, QStringLiteral("Map Pack"));
+            if (!self)
+                return;
             break;
         }
         if (opened == MapPack::OpenResult::Opened) {

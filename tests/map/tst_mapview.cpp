@@ -68,6 +68,7 @@ class TestMapView : public QObject {
     std::unique_ptr<MapServices> services;
     std::unique_ptr<MapView> view;
     QStringList folderAnswers;
+    std::function<void()> whileAsking; // runs while the folder dialog is "open"
     QList<QPoint> gotos;
 
     QImage Paint() {
@@ -103,18 +104,23 @@ private slots:
             "#c", ChannelServices{&link, &maps, &maps, &link, &maps, &settings, profile.get()});
         pack = std::make_unique<MapPack>(*profile);
         folderAnswers.clear();
+        whileAsking = nullptr;
         gotos.clear();
         shared = MapWindowShared();
-        services = std::make_unique<MapServices>(MapServices{
-            &settings, profile.get(), &prompts, &host, [] { return 0; }, [](int) {},
-            [this](int x, int y) {
-                gotos.append({x, y});
-            },
-            [this](QWidget*) { return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst(); },
-            [](QWidget*, QString& text) {
-                text = "hole in the wall";
-                return true;
-            }});
+        services = std::make_unique<MapServices>(
+            MapServices{&settings, profile.get(), &prompts, &host, [] { return 0; }, [](int) {},
+                        [this](int x, int y) {
+                            gotos.append({x, y});
+                        },
+                        [this](QWidget*) {
+                            if (whileAsking)
+                                whileAsking();
+                            return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+                        },
+                        [](QWidget*, QString& text) {
+                            text = "hole in the wall";
+                            return true;
+                        }});
         view = std::make_unique<MapView>(*channel, *pack, *services, shared);
         view->resize(400, 300);
         view->RequestRedraw();
@@ -357,6 +363,19 @@ private slots:
         QCOMPARE(image.pixel(100, 300), qRgb(0, 0, 0));
         QCOMPARE(image.pixel(300, 300), PackColour(300 - 233, 300 - 89));
         QCOMPARE(image.pixel(300, 599), PackColour(300 - 233, 599 - 89));
+    }
+
+    void windowClosedWhileAskingForTheMapPack() {
+        folderAnswers = {dir.path()};
+        bool asked = false;
+        whileAsking = [&] {
+            asked = true;
+            view.reset();
+        };
+        view->SetStyle(OverviewStyle);
+        Paint();
+        QTRY_VERIFY(asked);
+        QVERIFY(!view);
     }
 
     void invalidMapPackFallsBackToTheClothMap() {
