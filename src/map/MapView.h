@@ -1,5 +1,5 @@
 #pragma once
-#include "map/MapSprites.h"
+#include "map/MapLayers.h"
 #include "map/MapZoom.h"
 #include <QElapsedTimer>
 #include <QWidget>
@@ -67,7 +67,7 @@ public:
     // Paints the exposed part of the map: what paintEvent does, also used by the benchmark.
     void PaintMap(QPainter& painter, const QRect& exposed);
     void SetLayerTimes(MapLayerTimes* times) { layerTimes = times; }
-    const MapSprites& Sprites() const { return sprites; }
+    const MapSprites& Sprites() const { return layers.sprites; }
 
     QMenu* CreateContextMenu();
 
@@ -99,16 +99,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct Item {
-        const ChannelMember* member = nullptr;
-        QByteArray caption;
-        QPoint point, previous, marker;
-        QPoint trail[5];
-        QRgb foreground = 0, shadow = 0;
-        QByteArray fontName;
-        int pinnedX = 0, pinnedY = 0; // -1 or 1 towards the edge the label is pinned to
-        bool hasMarker = false;
-    };
     QAction* AddCommand(const QString& text, const QKeySequence& shortcut, void (MapView::*slot)());
     void CreateActions();
     void UpdateActions();
@@ -120,13 +110,7 @@ private:
     void AskForMapPack();
     void PrepareMembers();
     void CollectItems(const QRect& exposed);
-    void DrawMarks(QPainter& painter);
-    void DrawTrails(QPainter& painter);
-    void DrawDots(QPainter& painter);
-    void DrawLabels(QPainter& painter);
-    void DrawEdgeArrow(QPainter& painter, const Item& item);
     void DrawOverlay(QPainter& painter);
-    QPoint LabelTextOrigin(const Item& item, bool dot) const;
 
     ChannelState& channel;
     MapPack& pack;
@@ -136,8 +120,7 @@ private:
     std::unique_ptr<MapFilter> ownFilter;
     std::function<void(QPainter&, int)> overlayHook;
     MapLayerTimes* layerTimes = nullptr;
-    MapSprites sprites;
-    std::vector<Item> items;
+    MapLayers layers;
     // The background of styles 0 and 1, expanded to 32 bits once per size, pan or zoom.
     QImage clothImage;
     QImage viewportImage;
