@@ -6,11 +6,14 @@
 #include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
 #include "bugs/BugLists.h"
+#include "chat/ChannelWindow.h"
 #include "chat/ChatWindowManager.h"
 #include "common/QtPrompts.h"
 #include "common/WireText.h"
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
+#include "map/MapPackDialog.h"
+#include "map/MapWindowManager.h"
 #include "net/DesktopKeyring.h"
 #include "net/QtNetPrompts.h"
 #include "net/ServerConsole.h"
@@ -18,6 +21,7 @@
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 #include <QDir>
+#include <QInputDialog>
 
 Application::Application(const QString& profilePath, DesktopServices services)
     : profile(profilePath), desktop(services) {
@@ -57,7 +61,35 @@ bool Application::Start() {
     }
     Prompts& prompts = *desktop.prompts;
 
-    ChatWindowServices chat{ChannelServices{this, &maps, nullptr, this, this, &settings, &profile},
+    MapServices mapServices{&settings,
+                            &profile,
+                            &prompts,
+                            mainWindow,
+                            [this] { return gameLink ? gameLink->ShardIndex() : 0; },
+                            [this](int shard) {
+                                if (gameLink)
+                                    gameLink->SetShardIndex(shard);
+                            },
+                            [this](int x, int y) { GotoLocation(x, y); },
+                            &MapPackDialog::Ask,
+                            [](QWidget* parent, QString& text) {
+                                bool ok = false;
+                                text = QInputDialog::getText(parent, tr("Add New Bug"),
+                                                             tr("&Enter a description of the bug:"),
+                                                             QLineEdit::Normal, {}, &ok);
+                                return ok;
+                            }};
+    MapWindowManager::Shell mapShell{
+        [this](const QByteArray& name) {
+            ChannelWindow* channel = chatWindows->Channel(name);
+            return channel ? &channel->State() : nullptr;
+        },
+        [this](QWidget* window, const QString& tabName) {
+            mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
+        },
+        [this](QWidget* window) { mainWindow->ActivateChild(window); }};
+    maps = std::make_unique<MapWindowManager>(mapServices, mapShell);
+    ChatWindowServices chat{ChannelServices{this, maps.get(), nullptr, this, this, &settings, &profile},
                             this,
                             mainWindow,
                             this,
@@ -149,7 +181,7 @@ ServerConsole* Application::ShowConsole() {
     if (!console) {
         console = new ServerConsole(*mainWindow, mainWindow->ConsoleCommands(), settings, clock);
         console->SetServerLink(link.get(), link.get());
-        console->SetMapWindows(&maps);
+        console->SetMapWindows(maps.get());
         mainWindow->AddChildWindow(console, QStringLiteral("Server"), ChildKind::Console);
     }
     mainWindow->ActivateChild(console);

@@ -7,7 +7,6 @@
 #include "common/Clock.h"
 #include "common/ProfileStore.h"
 #include "game/GameLink.h"
-#include "map/NoMapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
@@ -19,6 +18,7 @@
 #include <memory>
 
 class BugLists;
+class MapWindowManager;
 class ServerConsole;
 class ChatWindowManager;
 class GameWindowSystem;
@@ -67,6 +67,7 @@ public:
     ServerLink& Link() const { return *link; }
     GameLink& Game() const { return *gameLink; }
     ChatWindowManager& ChatWindows() const { return *chatWindows; }
+    MapWindowManager& Maps() const { return *maps; }
     // The server console, created again when it is missing.
     ServerConsole* ShowConsole();
 
@@ -126,7 +127,7 @@ private:
     std::unique_ptr<GameWindowSystem> ownWindows;
     AppSettings settings;
     SystemClock clock;
-    NoMapWindows maps;
+    std::unique_ptr<MapWindowManager> maps;
     NoRemoteReceiver remote;
     QPointer<MainWindow> mainWindow;
     QPointer<ServerConsole> console;

@@ -158,6 +158,12 @@ bool ChannelState::OnMemberMarker(const QByteArray& nick, int x, int y, const QB
     return true;
 }
 
+void ChannelState::RemoveMember(const ChannelMember* member) {
+    if (member == ownMember)
+        ownMember = nullptr;
+    std::erase_if(members, [member](const auto& record) { return record.get() == member; });
+}
+
 void ChannelState::SendChannelText(const QByteArray& text) {
     if (text.startsWith("/me"))
         services.sender->SendLine(Commands::ActMsg(name, text.mid(4)));

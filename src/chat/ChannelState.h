@@ -62,6 +62,8 @@ public:
     bool OnMemberLeft(const QByteArray& nick);
     bool OnMemberPosition(const QByteArray& nick, int x, int y, int z, int shard);
     bool OnMemberMarker(const QByteArray& nick, int x, int y, const QByteArray& text);
+    // Deletes a member's record; map views drop the members that left while drawing.
+    void RemoveMember(const ChannelMember* member);
     // "New &Map...": opens the map with the next event.
     void RequestMap();
     // Sends text typed into a map window: "/me" as an action, other commands as typed.

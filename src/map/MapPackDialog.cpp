@@ -1,0 +1,58 @@
+#include "map/MapPackDialog.h"
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MapPackDialog::MapPackDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("No Map Pack installed"));
+    auto* text = new QLabel(
+        tr("The overview map needs a map pack: four bitmaps named vellum.bmp, vellum2.bmp, vellum4.bmp and "
+           "vellum8.bmp in one folder. Make one from your own game files, then choose its folder here."));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    folderEdit = new QLineEdit;
+    auto* browse = new QPushButton(tr("&Browse"));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, tr("Select Map Pack's Location"), folderEdit->text());
+        if (!folder.isEmpty())
+            folderEdit->setText(folder);
+    });
+    auto* label = new QLabel(tr("Map pack &folder:"));
+    label->setBuddy(folderEdit);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folderEdit, 1);
+    buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(browse);
+    folderRow->addLayout(buttonRow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(label);
+    layout->addLayout(folderRow);
+    layout->addWidget(buttons);
+    resize(480, sizeHint().height());
+}
+
+QString MapPackDialog::Folder() const {
+    return folderEdit->text().trimmed();
+}
+
+QString MapPackDialog::Ask(QWidget* parent) {
+    // The map window may close while the dialog is open (its channel was closed): the dialog
+    // then goes with it, so it must not live on this stack.
+    QPointer<MapPackDialog> dialog = new MapPackDialog(parent);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QString folder = accepted ? dialog->Folder() : QString();
+    delete dialog;
+    return folder;
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class ChildWindowHost;
+class ProfileStore;
+class Prompts;
+class QWidget;
+struct AppSettings;
+
+// What map windows need from the rest of the program. All must outlive the windows.
+struct MapServices {
+    AppSettings* settings;
+    ProfileStore* profile;
+    Prompts* prompts;
+    ChildWindowHost* host; // the status-bar pane
+    // The game link: its shard index, and typing the goto command into the game.
+    std::function<int()> shardIndex;
+    std::function<void(int)> setShardIndex;
+    std::function<void(int x, int y)> gotoLocation;
+    // Asks for the map pack's folder ("No Map Pack installed"); empty when the user gives none.
+    std::function<QString(QWidget* parent)> askMapPackFolder;
+    // Asks for a bug description ("Add New Bug"); false when cancelled.
+    std::function<bool(QWidget* parent, QString& text)> askBugText;
+};

@@ -1,0 +1,74 @@
+#include "map/MapSprites.h"
+#include "common/WireText.h"
+#include <QFontMetrics>
+#include <QPainter>
+
+QRgb WireColour(uint32_t colour) {
+    return qRgb(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
+}
+
+QFont LabelFont(const QByteArray& fontName) {
+    const bool overlay = fontName == "Overlay";
+    QFont font(overlay ? QStringLiteral("Arial") : DecodeWireText(fontName));
+    // Where the named font is not installed, a plain sans-serif face stands in, not any face.
+    font.setStyleHint(QFont::SansSerif);
+    // Cell heights of 14 and 16 pixels hold characters of about 11 and 13 pixels.
+    font.setPixelSize(overlay ? 11 : 13);
+    font.setWeight(QFont::Weight(600));
+    return font;
+}
+
+const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const QByteArray& fontName,
+                                QRgb foreground, QRgb shadow) {
+    CachedLabel& label = labels[owner];
+    label.used = true;
+    if (!label.image.isNull() && label.text == text && label.fontName == fontName &&
+        label.foreground == foreground && label.shadow == shadow)
+        return label.image;
+    label.text = text;
+    label.fontName = fontName;
+    label.foreground = foreground;
+    label.shadow = shadow;
+    const QFont font = LabelFont(fontName);
+    const QString shown = DecodeWireText(text);
+    const QFontMetrics metrics(font);
+    const QSize size(std::max(1, metrics.horizontalAdvance(shown) + 2), metrics.height() + 2);
+    label.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    label.image.fill(Qt::transparent);
+    QPainter painter(&label.image);
+    painter.setFont(font);
+    const int baseline = 1 + metrics.ascent();
+    painter.setPen(QColor(shadow));
+    painter.drawText(0, baseline + 1, shown);
+    painter.drawText(2, baseline - 1, shown);
+    painter.setPen(QColor(foreground));
+    painter.drawText(1, baseline, shown);
+    return label.image;
+}
+
+const QImage& MapSprites::Dot(QRgb foreground, QRgb shadow) {
+    const quint64 key = (quint64(foreground) << 32) | shadow;
+    auto it = dots.find(key);
+    if (it != dots.end())
+        return *it;
+    QImage image(7, 7, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(foreground));
+    painter.setBrush(QColor(shadow));
+    painter.drawEllipse(QRectF(0.5, 0.5, 6, 6));
+    painter.end();
+    return *dots.insert(key, image);
+}
+
+void MapSprites::Sweep() {
+    for (auto it = labels.begin(); it != labels.end();) {
+        if (!it->used) {
+            it = labels.erase(it);
+        } else {
+            it->used = false;
+            ++it;
+        }
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QRgb>
+
+// A member colour as it travels on the wire: red in the lowest byte.
+QRgb WireColour(uint32_t colour);
+
+// The font of map labels: "Overlay" is Arial of a 14-pixel cell, any other name that font
+// with a 16-pixel cell; always weight 600.
+QFont LabelFont(const QByteArray& fontName);
+
+// Member labels and dots drawn once into small transparent images and blitted at whole
+// pixels; a label is drawn again only when its text, font or colours change.
+class MapSprites {
+public:
+    // A label's image; its pixel (1, 1) is where the text starts. The text is drawn in the
+    // foreground colour over a one-pixel shadow left-and-down and right-and-up of it.
+    const QImage& Label(const void* owner, const QByteArray& text, const QByteArray& fontName,
+                        QRgb foreground, QRgb shadow);
+    // The 7 x 7 circle of a position, outlined in the foreground and filled with the shadow colour.
+    const QImage& Dot(QRgb foreground, QRgb shadow);
+    // Drops the labels not asked for since the last sweep.
+    void Sweep();
+    qsizetype LabelCount() const { return labels.size(); }
+
+private:
+    struct CachedLabel {
+        QByteArray text, fontName;
+        QRgb foreground = 0, shadow = 0;
+        QImage image;
+        bool used = false;
+    };
+    QHash<const void*, CachedLabel> labels;
+    QHash<quint64, QImage> dots;
+};

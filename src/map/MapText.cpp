@@ -1,0 +1,35 @@
+#include "map/MapText.h"
+#include "chat/ChannelMember.h"
+#include "common/WireText.h"
+#include "game/Sextant.h"
+
+QByteArray MemberCaption(const ChannelMember& member, int captionStyle, int captionLength, int number) {
+    switch (captionStyle) {
+    case 0:
+        return member.nick;
+    case 1:
+        return captionLength > 0 ? member.nick.left(captionLength) : member.nick;
+    case 2:
+        return QByteArray::number(number) + (member.isMe ? '*' : ' ');
+    default:
+        return {};
+    }
+}
+
+QByteArray NearbyList(const std::vector<std::unique_ptr<ChannelMember>>& members, int shard, int x, int y) {
+    QByteArray list;
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        const ChannelMember& member = **it;
+        const int dx = member.position.x - x, dy = member.position.y - y;
+        if (member.shard != shard || dx <= -40 || dx >= 80 || dy <= -40 || dy >= 80)
+            continue;
+        list += (list.isEmpty() ? "Nearby: " : ", ") + member.nick + '(' +
+                QByteArray::number(member.position.x) + ' ' + QByteArray::number(member.position.y) + ')';
+    }
+    return list;
+}
+
+QString WhereText(int x, int y, const QByteArray& nearby) {
+    return QStringLiteral(".where: %1 %2 %3 - %4")
+        .arg(QString::number(x), QString::number(y), DecodeWireText(nearby), FormatSextant(x, y));
+}

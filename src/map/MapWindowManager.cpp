@@ -1,0 +1,54 @@
+#include "map/MapWindowManager.h"
+#include "chat/ChannelState.h"
+#include "common/WireText.h"
+#include "map/MapWindow.h"
+
+MapWindowManager::MapWindowManager(const MapServices& services, Shell shell, QObject* parent)
+    : QObject(parent), services(services), shell(std::move(shell)), pack(*services.profile) {}
+
+MapWindowManager::~MapWindowManager() {
+    for (MapWindow* window : Windows())
+        delete window;
+}
+
+QList<MapWindow*> MapWindowManager::Windows() const {
+    QList<MapWindow*> open;
+    for (const QPointer<MapWindow>& window : windows)
+        if (window)
+            open.append(window);
+    return open;
+}
+
+MapWindow* MapWindowManager::FindWindow(const QByteArray& title) const {
+    for (MapWindow* window : Windows())
+        if (window->Title() == title)
+            return window;
+    return nullptr;
+}
+
+void MapWindowManager::OpenChannelMap(const QByteArray& channelName) {
+    ChannelState* channel = shell.findChannel(channelName);
+    if (!channel)
+        return;
+    if (MapWindow* open = FindWindow(channel->MapTitle())) {
+        shell.activateWindow(open);
+        return;
+    }
+    windows.removeAll(nullptr);
+    auto* window = new MapWindow(*channel, pack, services);
+    windows.append(window);
+    shell.addWindow(window, DecodeWireText(window->Title()));
+}
+
+void MapWindowManager::CloseChannelMaps(const QByteArray& channelName) {
+    const QByteArray title = '*' + (channelName.startsWith('#') ? channelName.mid(1) : channelName);
+    for (MapWindow* window : Windows())
+        if (window->Title() == title)
+            delete window;
+}
+
+void MapWindowManager::ShowOverlay(const QByteArray& mapTitle, const QByteArray&) {
+    for (MapWindow* window : Windows())
+        if (mapTitle.isEmpty() || window->Title() == mapTitle)
+            window->View()->RequestRedraw();
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "map/MapPack.h"
+#include "map/MapServices.h"
+#include "map/MapWindows.h"
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class ChannelState;
+class MapWindow;
+
+// Opens, finds and closes the channels' map windows; every window shares one map pack.
+class MapWindowManager : public QObject, public MapWindows {
+    Q_OBJECT
+public:
+    struct Shell {
+        // The channel state of an open channel window, by exact name; null when none.
+        std::function<ChannelState*(const QByteArray& name)> findChannel;
+        // Puts a new window into the main frame under its tab name.
+        std::function<void(QWidget* window, const QString& tabName)> addWindow;
+        std::function<void(QWidget* window)> activateWindow;
+    };
+    MapWindowManager(const MapServices& services, Shell shell, QObject* parent = nullptr);
+    ~MapWindowManager() override;
+
+    void OpenChannelMap(const QByteArray& channelName) override;
+    void CloseChannelMaps(const QByteArray& channelName) override;
+    void ShowOverlay(const QByteArray& mapTitle, const QByteArray& text) override;
+
+    QList<MapWindow*> Windows() const;
+    MapWindow* FindWindow(const QByteArray& title) const;
+
+private:
+    MapServices services;
+    Shell shell;
+    MapPack pack;
+    QList<QPointer<MapWindow>> windows;
+};

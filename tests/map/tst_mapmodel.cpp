@@ -1,0 +1,284 @@
+// The map model: member positions, zoom steps and transforms, captions and the nearby list,
+// the map pack's files and the built-in cloth map.
+#include "ChatFakes.h"
+#include "MapPackFiles.h"
+#include "chat/ChannelState.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
+#include "map/ClothMap.h"
+#include "map/MapPack.h"
+#include "map/MapText.h"
+#include "map/MapZoom.h"
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMapModel : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    FakeLink link;
+    FakeMaps maps;
+    AppSettings settings;
+
+    std::unique_ptr<ProfileStore> NewProfile() {
+        QFile::remove(dir.filePath("Vantor.ini"));
+        return std::make_unique<ProfileStore>(dir.filePath("Vantor.ini"));
+    }
+
+private slots:
+    void shardChangeAndSixteenBits_data() {
+        QTest::addColumn<int>("stateBefore");
+        QTest::addColumn<int>("shard");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("stateAfter");
+        QTest::addColumn<int>("storedX");
+        QTest::newRow("new shard, nothing pending") << 0 << 3 << 100 << 1 << 100;
+        QTest::newRow("new shard, left") << 2 << 3 << 100 << 2 << 100;
+        QTest::newRow("same shard") << 0 << 0 << 100 << 0 << 100;
+        QTest::newRow("40000 wraps") << 0 << 0 << 40000 << 0 << -25536;
+    }
+    void shardChangeAndSixteenBits() {
+        QFETCH(int, stateBefore);
+        QFETCH(int, shard);
+        QFETCH(int, x);
+        auto profile = NewProfile();
+        ChannelState channel("#c",
+                             ChannelServices{&link, &maps, &maps, &link, &maps, &settings, profile.get()});
+        channel.HandleChannelEvent("joini bob desc \r");
+        ChannelMember* bob = channel.FindMember("bob");
+        bob->mapState = stateBefore;
+        QVERIFY(channel.OnMemberPosition(" bob ", x, 5, 0, shard));
+        QTEST(bob->mapState, "stateAfter");
+        QTEST(int(bob->position.x), "storedX");
+        QCOMPARE(int(bob->shard), shard);
+    }
+
+    void removeMemberForgetsOwnRecord() {
+        auto profile = NewProfile();
+        link.nick = "me";
+        ChannelState channel("#c",
+                             ChannelServices{&link, &maps, &maps, &link, &maps, &settings, profile.get()});
+        channel.HandleChannelEvent("joini me desc \r");
+        channel.HandleChannelEvent("joini bob desc \r");
+        channel.RemoveMember(channel.OwnMember());
+        QCOMPARE(channel.OwnMember(), nullptr);
+        QCOMPARE(channel.Members().size(), size_t(1));
+        QVERIFY(channel.FindMember("bob"));
+    }
+
+    void zoomSteps_data() {
+        QTest::addColumn<bool>("fullSize");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QList<int>>("step"); // level, image index, divisor, scale, map width
+        QTest::newRow("-2") << true << -2 << QList<int>{-2, 3, 8, 1, 768};
+        QTest::newRow("below -2 clamps") << true << -9 << QList<int>{-2, 3, 8, 1, 768};
+        QTest::newRow("0") << false << 0 << QList<int>{0, 1, 2, 1, 3072};
+        QTest::newRow("1 with 1:1") << true << 1 << QList<int>{1, 0, 1, 1, 6144};
+        QTest::newRow("1 without 1:1") << false << 1 << QList<int>{1, 1, 2, 2, 3072};
+        QTest::newRow("3 with 1:1") << true << 3 << QList<int>{3, 0, 1, 4, 6144};
+        QTest::newRow("above 3 without 1:1") << false << 7 << QList<int>{3, 1, 2, 8, 3072};
+    }
+    void zoomSteps() {
+        QFETCH(bool, fullSize);
+        QFETCH(int, level);
+        QFETCH(QList<int>, step);
+        MapZoom zoom;
+        zoom.SetZoom(level, fullSize);
+        QCOMPARE((QList<int>{zoom.level, zoom.imageIndex, zoom.divisor, zoom.scale, zoom.mapWidth}), step);
+    }
+
+    void viewportFollowsSizeAndScale() {
+        MapZoom zoom;
+        QCOMPARE(QSize(zoom.viewportWidth, zoom.viewportHeight), QSize(256, 256));
+        zoom.Resize(1001, 601);
+        QCOMPARE(QSize(zoom.viewportWidth, zoom.viewportHeight), QSize(1004, 601));
+        zoom.SetZoom(2, false); // scale 4
+        QCOMPARE(QSize(zoom.viewportWidth, zoom.viewportHeight), QSize(252, 150));
+    }
+
+    void zoomingOutHalvesTheRequestedCentre() {
+        MapZoom zoom;
+        zoom.SetZoom(1, true);
+        zoom.requestedX = 3001;
+        zoom.requestedY = 2000;
+        zoom.SetZoom(0, true);
+        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(1500, 1000));
+        zoom.SetZoom(1, true);
+        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(3000, 2000));
+    }
+
+    void transformsRoundTrip_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("divisor");
+        QTest::newRow("divisor 1") << 1 << 1;
+        QTest::newRow("divisor 8") << -2 << 8;
+    }
+    void transformsRoundTrip() {
+        QFETCH(int, level);
+        QFETCH(int, divisor);
+        MapZoom zoom;
+        zoom.Resize(400, 300);
+        zoom.SetZoom(level, true);
+        zoom.requestedX = 300;
+        zoom.requestedY = 200;
+        zoom.ClampView();
+        for (const QPoint view : {QPoint(0, 0), QPoint(17, 250), QPoint(399, 299)}) {
+            const QPoint world = zoom.ViewToWorld(OverviewStyle, view);
+            QCOMPARE(zoom.WorldToView(OverviewStyle, world.x(), world.y()), view);
+        }
+        // Every world unit of one image pixel lands on that pixel.
+        const QPoint first = zoom.WorldToView(OverviewStyle, 2400, 1600);
+        QCOMPARE(zoom.WorldToView(OverviewStyle, 2400 + divisor - 1, 1600 + divisor - 1), first);
+        QCOMPARE(zoom.WorldToView(OverviewStyle, 2400 + divisor, 1600).x(), first.x() + 1);
+    }
+
+    void clothMapTransforms() {
+        MapZoom zoom;
+        zoom.Resize(500, 512);
+        QCOMPARE(zoom.WorldToView(ClothMapStyle, 2500, 2048), QPoint(250, 256));
+        QCOMPARE(zoom.ViewToWorld(ClothMapStyle, QPoint(250, 256)), QPoint(2500, 2048));
+        zoom.Resize(0, 0);
+        QCOMPARE(zoom.ViewToWorld(ClothMapStyle, QPoint(10, 10)), QPoint(0, 0));
+    }
+
+    void clampAtTheCorners_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QPoint>("requested");
+        QTest::addColumn<QPoint>("origin");
+        // Viewport 200 x 100: the lower right ends one pixel inside the map.
+        QTest::newRow("lower right, divisor 8") << -2 << QPoint(768, 512) << QPoint(768 - 200 - 1, 511 - 100);
+        QTest::newRow("lower right, divisor 1")
+            << 1 << QPoint(6144, 4096) << QPoint(6144 - 200 - 1, 4095 - 100);
+        QTest::newRow("upper left") << 1 << QPoint(0, 0) << QPoint(0, 0);
+    }
+    void clampAtTheCorners() {
+        QFETCH(int, level);
+        QFETCH(QPoint, requested);
+        MapZoom zoom;
+        zoom.Resize(200, 100);
+        zoom.SetZoom(level, true);
+        zoom.requestedX = requested.x();
+        zoom.requestedY = requested.y();
+        QTEST(zoom.ClampView(), "origin");
+    }
+
+    void leftClickCentresWithinTheMap() {
+        MapZoom zoom;
+        zoom.Resize(200, 100);
+        zoom.SetZoom(-2, true);
+        zoom.ClampView(); // centre 100, 50
+        zoom.CentreOn({150, 80});
+        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(150, 80));
+        zoom.CentreOn({-1000, 5000});
+        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(0, 512));
+    }
+
+    void captions_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("isMe");
+        QTest::addColumn<QByteArray>("caption");
+        QTest::newRow("nick") << 0 << 3 << false << QByteArray("carol");
+        QTest::newRow("first three") << 1 << 3 << false << QByteArray("car");
+        QTest::newRow("first, length 0") << 1 << 0 << false << QByteArray("carol");
+        QTest::newRow("number, own") << 2 << 0 << true << QByteArray("1*");
+        QTest::newRow("number, other") << 2 << 0 << false << QByteArray("1 ");
+        QTest::newRow("icon") << 3 << 0 << false << QByteArray();
+        QTest::newRow("none") << 4 << 0 << false << QByteArray();
+    }
+    void captions() {
+        QFETCH(int, style);
+        QFETCH(int, length);
+        ChannelMember member;
+        member.nick = "carol";
+        QFETCH(bool, isMe);
+        member.isMe = isMe;
+        QTEST(MemberCaption(member, style, length, 1), "caption");
+    }
+
+    void nearbyList_data() {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<int>("shard");
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("50 left of ann") << QPoint(950, 1000) << 1 << QByteArray("Nearby: ann(1000 1000)");
+        QTest::newRow("50 right of ann") << QPoint(1050, 1000) << 1 << QByteArray("Nearby: bob(1030 1000)");
+        QTest::newRow("both, newest first")
+            << QPoint(990, 1000) << 1 << QByteArray("Nearby: bob(1030 1000), ann(1000 1000)");
+        QTest::newRow("other shard") << QPoint(990, 1000) << 2 << QByteArray();
+    }
+    void nearbyList() {
+        QFETCH(QPoint, pointer);
+        QFETCH(int, shard);
+        std::vector<std::unique_ptr<ChannelMember>> members;
+        for (auto [nick, x] : {std::pair{"ann", 1000}, std::pair{"bob", 1030}}) {
+            auto member = std::make_unique<ChannelMember>();
+            member->nick = nick;
+            member->position = {int16_t(x), 1000, 0};
+            member->shard = 1;
+            members.push_back(std::move(member));
+        }
+        QTEST(NearbyList(members, shard, pointer.x(), pointer.y()), "list");
+        QCOMPARE(WhereText(1400, 1700, {}),
+                 QString::fromUtf8(".where: 1400 1700  - 6\u00b0 41'S 5\u00b0 25'E"));
+    }
+
+    void mapPackFiles_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qint64>("truncateTo");
+        QTest::addColumn<int>("result");
+        QTest::newRow("right size") << QSize(768, 512) << qint64(-1) << int(MapPack::OpenResult::Opened);
+        QTest::newRow("wrong size") << QSize(512, 512) << qint64(-1) << int(MapPack::OpenResult::Invalid);
+        QTest::newRow("shorter than its header says")
+            << QSize(768, 512) << qint64(200000) << int(MapPack::OpenResult::Invalid);
+        QTest::newRow("missing") << QSize() << qint64(-1) << int(MapPack::OpenResult::Missing);
+    }
+    void mapPackFiles() {
+        QFETCH(QSize, size);
+        QFETCH(qint64, truncateTo);
+        QTemporaryDir packDir;
+        if (size.isValid())
+            QVERIFY(WritePackFile(packDir.filePath("vellum8.bmp"), size.width(), size.height(), truncateTo));
+        auto profile = NewProfile();
+        MapPack pack(*profile);
+        QCOMPARE(pack.FileName(0), QString("vellum.bmp")); // defaults are written back
+        QCOMPARE(profile->GetString("Maps", "Map8to1"), QString("vellum8.bmp"));
+        pack.SetFolder(packDir.path());
+        QCOMPARE(profile->GetString("Maps", "Map8to1"), packDir.filePath("vellum8.bmp"));
+        QVERIFY(!pack.HasFullSize());
+        QString message;
+        QTEST(int(pack.Open(3, message)), "result");
+        QFETCH(int, result);
+        QCOMPARE(message.isEmpty(), result != int(MapPack::OpenResult::Invalid));
+    }
+
+    void extractReadsRowsAndBlackensTheRest() {
+        QTemporaryDir packDir;
+        QVERIFY(WritePackFile(packDir.filePath("vellum8.bmp"), 768, 512));
+        auto profile = NewProfile();
+        MapPack pack(*profile);
+        pack.SetFolder(packDir.path());
+        QString message;
+        QCOMPARE(pack.Open(3, message), MapPack::OpenResult::Opened);
+        QImage viewport(100, 80, QImage::Format_RGB32);
+        QVERIFY(pack.Extract(3, {700, 470}, viewport));
+        QCOMPARE(viewport.pixel(0, 0), PackColour(700, 470));
+        QCOMPARE(viewport.pixel(67, 41), PackColour(767, 511));
+        QCOMPARE(viewport.pixel(68, 41), qRgb(0, 0, 0)); // right of the map
+        QCOMPARE(viewport.pixel(10, 42), qRgb(0, 0, 0)); // below it
+        QVERIFY(pack.Extract(3, {-5, -3}, viewport));
+        QCOMPARE(viewport.pixel(4, 2), qRgb(0, 0, 0));
+        QCOMPARE(viewport.pixel(5, 3), PackColour(0, 0));
+        QVERIFY(!pack.Extract(2, {0, 0}, viewport)); // that step was never opened
+    }
+
+    void clothMapIsBuiltIn() {
+        const QImage& cloth = ClothMapImage();
+        QCOMPARE(cloth.size(), QSize(638, 628));
+        QCOMPARE(cloth.format(), QImage::Format_RGB32);
+        const QImage original(":/map/clothmap.bmp");
+        QCOMPARE(original.format(), QImage::Format_Indexed8);
+        QCOMPARE(original.colorCount(), 256);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMapModel)
+#include "tst_mapmodel.moc"
