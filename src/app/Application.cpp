@@ -5,6 +5,7 @@
 #include "app/PreferencesDialog.h"
 #include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
+#include "bugs/AddBugDialog.h"
 #include "bugs/BugLists.h"
 #include "chat/ChannelWindow.h"
 #include "chat/ChatWindowManager.h"
@@ -21,7 +22,6 @@
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 #include <QDir>
-#include <QInputDialog>
 
 Application::Application(const QString& profilePath, DesktopServices services)
     : profile(profilePath), desktop(services) {
@@ -73,11 +73,9 @@ bool Application::Start() {
                             [this](int x, int y) { GotoLocation(x, y); },
                             &MapPackDialog::Ask,
                             [](QWidget* parent, QString& text) {
-                                bool ok = false;
-                                text = QInputDialog::getText(parent, tr("Add New Bug"),
-                                                             tr("&Enter a description of the bug:"),
-                                                             QLineEdit::Normal, {}, &ok);
-                                return ok;
+                                const std::optional<QString> description = AddBugDialog::Ask(parent);
+                                text = description.value_or(QString());
+                                return description.has_value();
                             }};
     MapWindowManager::Shell mapShell{
         [this](const QByteArray& name) {

@@ -1,6 +1,8 @@
 #include "map/MapPackDialog.h"
+#include "mappack/MapPackMakerDialog.h"
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +14,7 @@ MapPackDialog::MapPackDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("No Map Pack installed"));
     auto* text = new QLabel(
         tr("The overview map needs a map pack: four bitmaps named vellum.bmp, vellum2.bmp, vellum4.bmp and "
-           "vellum8.bmp in one folder. Make one from your own game files, then choose its folder here."));
+           "vellum8.bmp in one folder. Choose the folder of yours, or make one from your own game files."));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     folderEdit = new QLineEdit;
@@ -23,13 +25,21 @@ MapPackDialog::MapPackDialog(QWidget* parent) : QDialog(parent) {
         if (!folder.isEmpty())
             folderEdit->setText(folder);
     });
+    // Makes the pack from the player's own game files and takes its folder.
+    auto* make = new QPushButton(tr("Make from &Game Files..."));
+    connect(make, &QPushButton::clicked, this, [this] {
+        const QStringList files = MapPackMakerDialog::MakeMapPack(this, Folder());
+        if (files.isEmpty())
+            return;
+        folderEdit->setText(QFileInfo(files.first()).absolutePath());
+        accept();
+    });
     auto* label = new QLabel(tr("Map pack &folder:"));
     label->setBuddy(folderEdit);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folderEdit, 1);
-    buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(browse);
-    folderRow->addLayout(buttonRow);
+    folderRow->addWidget(browse);
+    folderRow->addWidget(make);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
