@@ -44,7 +44,7 @@ bool ParseMasks(const uchar* masks, BitmapInfo& info) {
     const quint32 all = info.red.mask | info.green.mask | info.blue.mask;
     const bool overlap = (info.red.mask & info.green.mask) || (info.red.mask & info.blue.mask) ||
                          (info.green.mask & info.blue.mask);
-    return !overlap && (info.bitsPerPixel == 32 || all >> info.bitsPerPixel == 0);
+    return !overlap && (info.bitsPerPixel >= 32 || all >> info.bitsPerPixel == 0);
 }
 
 bool CompressionFits(const BitmapInfo& info) {

@@ -301,6 +301,8 @@ void TestImage::refusesBadBitmapFiles_data() {
                                    << invalid;
     QTest::newRow("mask wider than the pixel")
         << BmpWriter{40, 2, 2, 16, 3, {0x1F0000, 0x07E0, 0x1F}, {}, pixels}.File() << invalid;
+    QTest::newRow("colour masks in 48 bits")
+        << BmpWriter{40, 2, 2, 48, 3, {0xFF0000, 0xFF00, 0xFF}, {}, pixels}.File() << invalid;
     QTest::newRow("colour masks in 24 bits")
         << BmpWriter{40, 2, 2, 24, 3, {0xFF0000, 0xFF00, 0xFF}, {}, pixels}.File() << invalid;
     QTest::newRow("masks cut off by the offset")
