@@ -17,10 +17,6 @@ const QString kReadErrorHeader = QStringLiteral("read error 1");
 const QString kReadErrorData = QStringLiteral("Read error 1");
 const QString kInvalidFile = QStringLiteral("Invalid bitmap file");
 
-bool RunLength(const BitmapInfo& info) {
-    return info.compression == BitmapCompression::Rle8 || info.compression == BitmapCompression::Rle4;
-}
-
 // The longest run-length stream worth reading: four bytes for every pixel and every line end,
 // which even a stream of one-pixel runs and one-pixel skips stays within.
 qint64 MaxStreamBytes(const BitmapInfo& info) {
@@ -71,7 +67,7 @@ bool ReadBitmapFileHeader(QIODevice& file, BitmapFileHeader& header, QString& me
     }
     const qint64 available = file.size() - (start + offset);
     qint64 pixelBytes = info.FileRowBytes() * info.height;
-    if (RunLength(info)) {
+    if (info.RunLength()) {
         pixelBytes = info.imageSizeField != 0 ? qint64(info.imageSizeField) : available;
         pixelBytes = qMin(qMin(pixelBytes, available), MaxStreamBytes(info));
     }
@@ -88,7 +84,7 @@ bool ReadBitmapFileHeader(QIODevice& file, BitmapFileHeader& header, QString& me
 
 bool ReadBitmapPixels(QIODevice& file, const BitmapFileHeader& header, Bitmap& picture) {
     const BitmapInfo& info = header.info;
-    if (RunLength(info)) {
+    if (info.RunLength()) {
         const QByteArray stream = file.read(header.pixelBytes);
         DecodeRle(stream, picture);
         return stream.size() == header.pixelBytes;

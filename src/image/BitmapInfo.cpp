@@ -101,9 +101,7 @@ bool ParseWindowsHeader(const uchar* data, qsizetype size, quint32 headerSize, B
         return false;
     info.colourEntries = coloursUsed != 0 ? coloursUsed : FullTable(info.bitsPerPixel);
     // The image size of uncompressed rows may include slack but never cuts them.
-    const bool runLength =
-        info.compression == BitmapCompression::Rle8 || info.compression == BitmapCompression::Rle4;
-    return runLength || info.imageSizeField == 0 ||
+    return info.RunLength() || info.imageSizeField == 0 ||
            qint64(info.imageSizeField) >= qint64(info.FileRowBytes()) * info.height;
 }
 

@@ -37,6 +37,9 @@ struct BitmapInfo {
     qsizetype colourEntries = 0;    // entries in the colour table
     qsizetype colourEntryBytes = 4; // 3 in OS/2 core headers
 
+    bool RunLength() const {
+        return compression == BitmapCompression::Rle8 || compression == BitmapCompression::Rle4;
+    }
     qsizetype TableBytes() const { return colourEntries * colourEntryBytes; }
     qsizetype ImageOffset() const { return tableOffset + TableBytes(); }
     // Bytes of one uncompressed pixel row as stored in the file.
