@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build under CTest (widget tests on Qt's
 # offscreen platform; the X11 tests start their own Xvfb), then the parser and reader tests
-# again in a sanitizer build.
+# again in a sanitizer build, and at the end every fuzz target briefly (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,3 +10,6 @@ ctest --test-dir build --output-on-failure --timeout 300 -j2
 
 BUILD_DIR=build-asan scripts/setup.sh -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_BENCH=OFF -DVANTOR_BUILD_SERVER=OFF
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -j2 -L sanitize
+
+# Every fuzz target for a short while, from its seed corpus.
+scripts/fuzz.sh 10

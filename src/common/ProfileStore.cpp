@@ -88,7 +88,16 @@ void ProfileStore::Reload() {
     unreadable = size > kMaxFileSize || !file.open(QIODevice::ReadOnly);
     if (unreadable)
         return;
-    const QString text = DecodeWireText(file.read(kMaxFileSize + 1));
+    // A buffer of the file's own size, not one of the largest allowed size for every read:
+    // only a file that grows while it is read needs more, up to one byte past the limit.
+    const qint64 expected = file.size();
+    QByteArray bytes = file.read(qMin(expected, kMaxFileSize) + 1);
+    if (bytes.size() > expected)
+        bytes += file.read(kMaxFileSize + 1 - bytes.size());
+    unreadable = bytes.size() > kMaxFileSize;
+    if (unreadable)
+        return;
+    const QString text = DecodeWireText(bytes);
     lines = text.split(u'\n');
     if (lines.last().isEmpty())
         lines.removeLast();

@@ -1,5 +1,7 @@
 #include "image/Bitmap.h"
 
+#include "image/BitmapFile.h"
+
 #include <QIODevice>
 #include <QPainter>
 #include <QtEndian>
@@ -9,35 +11,10 @@ namespace {
 
 constexpr qsizetype kInfoHeaderBytes = 40;
 constexpr qsizetype kFileHeaderBytes = 14;
-// Room for the largest information header in use (124 bytes) and a full colour table.
-constexpr qsizetype kMaxHeaderBlock = 4096;
 
-const QString kReadErrorHeader = QStringLiteral("read error 1");
 const QString kReadErrorData = QStringLiteral("Read error 1");
 const QString kInvalidFile = QStringLiteral("Invalid bitmap file");
 const QString kWriteError = QStringLiteral("write error");
-
-quint32 U32(const uchar* p) {
-    return qFromLittleEndian<quint32>(p);
-}
-qint32 I32(const uchar* p) {
-    return qFromLittleEndian<qint32>(p);
-}
-quint16 U16(const uchar* p) {
-    return qFromLittleEndian<quint16>(p);
-}
-
-// The information header and colour table of a packed bitmap, checked for consistency.
-struct Layout {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 0;
-    qsizetype tableOffset = 0;
-    qsizetype colourEntries = 0;
-    qsizetype imageSize = 0;
-
-    qsizetype ImageOffset() const { return tableOffset + colourEntries * 4; }
-};
 
 bool SupportedBitsPerPixel(int bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -47,92 +24,7 @@ qsizetype MaxColourEntries(int bitsPerPixel) {
     return bitsPerPixel <= 8 ? qsizetype(1) << bitsPerPixel : 256;
 }
 
-bool SizeAllowed(qint64 width, qint64 height) {
-    return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
-           width * height <= kMaxBitmapPixels;
-}
-
-// Parses `size` bytes holding at least the information header and the colour table. Only
-// uncompressed bottom-up pictures are accepted: anything else would be drawn from the wrong bytes.
-bool ParseLayout(const uchar* data, qsizetype size, Layout& layout) {
-    if (size < kInfoHeaderBytes)
-        return false;
-    const quint32 headerSize = U32(data);
-    const qint32 width = I32(data + 4);
-    const qint32 height = I32(data + 8);
-    const int bits = U16(data + 14);
-    const quint32 compression = U32(data + 16);
-    const quint32 sizeImage = U32(data + 20);
-    const quint32 coloursUsed = U32(data + 32);
-    if (headerSize < kInfoHeaderBytes || qsizetype(headerSize) > size || !SizeAllowed(width, height) ||
-        !SupportedBitsPerPixel(bits) || compression != 0)
-        return false;
-
-    qsizetype entries = coloursUsed;
-    if (coloursUsed == 0)
-        entries = bits <= 8 ? qsizetype(1) << bits : 0;
-    if (entries > MaxColourEntries(bits) || headerSize + entries * 4 > size)
-        return false;
-
-    const qsizetype rows = Bitmap::RowBytes(width, bits) * height;
-    const qsizetype imageSize = sizeImage != 0 ? qsizetype(sizeImage) : rows;
-    if (imageSize < rows)
-        return false;
-
-    layout = {width, height, bits, qsizetype(headerSize), entries, imageSize};
-    return true;
-}
-
-QList<QRgb> ColourTable(const uchar* table, qsizetype entries) {
-    QList<QRgb> palette;
-    palette.reserve(entries);
-    for (qsizetype i = 0; i < entries; ++i) {
-        const uchar* entry = table + i * 4; // blue, green, red, reserved
-        palette.append(qRgb(entry[2], entry[1], entry[0]));
-    }
-    return palette;
-}
-
 } // namespace
-
-bool ReadBitmapFileHeader(QIODevice& file, BitmapFileHeader& header, QString& message) {
-    const qint64 start = file.pos();
-    const QByteArray fileHeader = file.read(kFileHeaderBytes);
-    if (fileHeader.size() < kFileHeaderBytes) {
-        message = kReadErrorHeader;
-        return false;
-    }
-    const auto* bytes = reinterpret_cast<const uchar*>(fileHeader.constData());
-    const qint64 offset = U32(bytes + 10);
-    const qint64 blockSize = offset - kFileHeaderBytes;
-    if (bytes[0] != 'B' || bytes[1] != 'M' || blockSize < kInfoHeaderBytes || blockSize > kMaxHeaderBlock) {
-        message = kInvalidFile;
-        return false;
-    }
-    const QByteArray block = file.read(blockSize);
-    if (block.size() < blockSize) {
-        message = kReadErrorData;
-        return false;
-    }
-    Layout layout;
-    if (!ParseLayout(reinterpret_cast<const uchar*>(block.constData()), block.size(), layout)) {
-        message = kInvalidFile;
-        return false;
-    }
-    const qsizetype rowBytes = Bitmap::RowBytes(layout.width, layout.bitsPerPixel);
-    if (file.size() - (start + offset) < rowBytes * layout.height) {
-        message = kReadErrorData;
-        return false;
-    }
-    header.width = layout.width;
-    header.height = layout.height;
-    header.bitsPerPixel = layout.bitsPerPixel;
-    header.pixelOffset = start + offset;
-    header.rowBytes = rowBytes;
-    header.palette = ColourTable(reinterpret_cast<const uchar*>(block.constData()) + layout.tableOffset,
-                                 layout.colourEntries);
-    return true;
-}
 
 qsizetype Bitmap::RowBytes(int width, int bitsPerPixel) {
     return (qsizetype(width) * bitsPerPixel + 31) / 32 * 4;
@@ -141,16 +33,22 @@ qsizetype Bitmap::RowBytes(int width, int bitsPerPixel) {
 bool Bitmap::Attach(const QByteArray& packed) {
     Empty();
     const auto* data = reinterpret_cast<const uchar*>(packed.constData());
-    Layout layout;
-    if (!ParseLayout(data, packed.size(), layout) || packed.size() - layout.ImageOffset() < layout.imageSize)
+    // Rows are used in place, so only what is already uncompressed and bottom-up will do.
+    BitmapInfo info;
+    if (!ParseBitmapInfo(data, packed.size(), info) || info.compression != BitmapCompression::None ||
+        info.topDown || info.colourEntryBytes != 4)
+        return false;
+    const qsizetype rows = RowBytes(info.width, info.bitsPerPixel) * info.height;
+    const qsizetype imageSize = info.imageSizeField != 0 ? qsizetype(info.imageSizeField) : rows;
+    if (packed.size() - info.ImageOffset() < imageSize)
         return false;
     m_data = packed;
-    m_imageOffset = layout.ImageOffset();
-    m_imageSize = layout.imageSize;
-    m_width = layout.width;
-    m_height = layout.height;
-    m_bitsPerPixel = layout.bitsPerPixel;
-    m_palette = ColourTable(data + layout.tableOffset, layout.colourEntries);
+    m_imageOffset = info.ImageOffset();
+    m_imageSize = imageSize;
+    m_width = info.width;
+    m_height = info.height;
+    m_bitsPerPixel = info.bitsPerPixel;
+    m_palette = BitmapColourTable(data, info);
     return true;
 }
 
@@ -158,7 +56,7 @@ bool Bitmap::Create(int width, int height, int bitsPerPixel, const QList<QRgb>& 
     Empty();
     const qsizetype entries = palette.size();
     const bool paletteFits = bitsPerPixel <= 8 ? entries > 0 : true;
-    if (!SizeAllowed(width, height) || !SupportedBitsPerPixel(bitsPerPixel) || !paletteFits ||
+    if (!BitmapSizeAllowed(width, height) || !SupportedBitsPerPixel(bitsPerPixel) || !paletteFits ||
         entries > MaxColourEntries(bitsPerPixel))
         return false;
 
@@ -186,12 +84,11 @@ bool Bitmap::Read(QIODevice& file, QString& message) {
     BitmapFileHeader header;
     if (!ReadBitmapFileHeader(file, header, message))
         return false;
-    if (!Create(header.width, header.height, header.bitsPerPixel, header.palette)) {
+    if (!Create(header.info.width, header.info.height, header.DecodedBitsPerPixel(), header.palette)) {
         message = kInvalidFile;
         return false;
     }
-    const qint64 rows = header.rowBytes * header.height;
-    if (file.read(reinterpret_cast<char*>(Row(0)), rows) != rows) {
+    if (!ReadBitmapPixels(file, header, *this)) {
         Empty();
         message = kReadErrorData;
         return false;

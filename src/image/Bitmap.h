@@ -1,4 +1,6 @@
 #pragma once
+#include "image/BitmapInfo.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -7,26 +9,6 @@
 class QIODevice;
 class QPainter;
 class QRect;
-
-// Limits for pictures from files: large enough for every map-pack step (6144 x 4096),
-// small enough that a forged header cannot make us allocate absurd memory.
-constexpr int kMaxBitmapSide = 16384;
-constexpr qint64 kMaxBitmapPixels = qint64(8192) * 8192;
-
-// What the headers of a ".bmp" file say, checked against each other and the file's size.
-struct BitmapFileHeader {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 0;
-    qint64 pixelOffset = 0; // from the start of the file
-    qsizetype rowBytes = 0;
-    QList<QRgb> palette;
-};
-
-// Reads the file header, information header and colour table of a bitmap file and leaves the
-// device at the first pixel row. On failure `message` holds the text to show the user.
-// Every pixel row is guaranteed to lie inside the file on success.
-bool ReadBitmapFileHeader(QIODevice& file, BitmapFileHeader& header, QString& message);
 
 // A device-independent bitmap: information header, colour table and bottom-up pixel rows,
 // each row padded to a multiple of 4 bytes, held in one block of memory.
@@ -40,7 +22,8 @@ public:
     bool Attach(const QByteArray& packed);
     // A new picture with zeroed pixels; bits per pixel 1, 4, 8, 16, 24 or 32.
     bool Create(int width, int height, int bitsPerPixel, const QList<QRgb>& palette);
-    // On failure `message` holds the text to show; the object is then empty.
+    // Reads a ".bmp" file of any common kind into bottom-up uncompressed rows. On failure
+    // `message` holds the text to show; the object is then empty.
     bool Read(QIODevice& file, QString& message);
     bool Write(QIODevice& file, QString& message) const;
     void Empty();

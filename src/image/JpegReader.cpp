@@ -14,15 +14,11 @@ struct ErrorManager {
     std::jmp_buf escape;
 };
 
-// libjpeg's own fatal handler would end the process; jump back to Decode instead.
+// libjpeg's own fatal handler would end the process; jump back to Decode instead. Warnings
+// (stray bytes before a marker, data that ends early) keep the standard handling: the picture
+// is decoded as far as it goes.
 [[noreturn]] void EscapeOnError(j_common_ptr info) {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1);
-}
-
-// Warnings report corrupt or truncated data, which would otherwise show as a half-grey picture.
-void EscapeOnWarning(j_common_ptr info, int level) {
-    if (level < 0)
-        EscapeOnError(info);
 }
 
 void DiscardMessage(j_common_ptr) {}
@@ -82,7 +78,6 @@ bool ReadJpeg(const QByteArray& bytes, Bitmap& picture) {
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = EscapeOnError;
-    errors.standard.emit_message = EscapeOnWarning;
     errors.standard.output_message = DiscardMessage;
     const bool decoded = Decode(info, errors, bytes, picture);
     jpeg_destroy_decompress(&info);
