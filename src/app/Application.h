@@ -6,6 +6,8 @@
 #include "common/Clock.h"
 #include "common/ProfileStore.h"
 #include "game/GameLink.h"
+#include "macro/MacroPanel.h"
+#include "macro/RemoteReceiver.h"
 #include "map/NoMapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
@@ -19,6 +21,9 @@
 class ServerConsole;
 class ChatWindowManager;
 class GameWindowSystem;
+class MacroEngine;
+class MacroTable;
+class RemoteControl;
 class PositionTimer;
 class NetPrompts;
 class PasswordKeyring;
@@ -45,7 +50,8 @@ class Application : public QObject,
                     public MainTitleSink,
                     public ChatEnvironment,
                     public MemberActionHandlers,
-                    public FirstTickShell {
+                    public FirstTickShell,
+                    public RemoteReceiver {
     Q_OBJECT
 public:
     // profilePath is the settings file; the program uses "Vantor.ini" in the working directory.
@@ -89,7 +95,12 @@ public:
     // FirstTickShell
     bool AcceptAgreement() override;
     bool MacroPanelExists() const override { return firstTickDone; }
-    void CreateMacroPanel() override { firstTickDone = true; }
+    void CreateMacroPanel() override;
+    MacroPanel* Macros() const { return macroPanel; }
+    MacroEngine& MacroSwitch() const { return *macroEngine; }
+    // RemoteReceiver: remote notes reach the remote control once the game link exists.
+    void HandleRemoteNote(const QByteArray& sender, const QByteArray& password,
+                          const QByteArray& command) override;
     void AutoConnect() override;
     void CloseMainWindow() override;
 
@@ -107,12 +118,15 @@ private:
     SystemClock clock;
     NoMapWindows maps;
     NoBugSink bugs;
-    NoRemoteReceiver remote;
     QPointer<MainWindow> mainWindow;
     QPointer<ServerConsole> console;
     std::unique_ptr<ChatWindowManager> chatWindows;
     std::unique_ptr<ServerLink> link;
     std::unique_ptr<GameLink> gameLink;
     std::unique_ptr<PositionTimer> positionTimer;
+    std::unique_ptr<MacroTable> macroTable;
+    std::unique_ptr<MacroEngine> macroEngine;
+    std::unique_ptr<RemoteControl> remoteControl;
+    QPointer<MacroPanel> macroPanel;
     bool firstTickDone = false;
 };

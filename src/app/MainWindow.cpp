@@ -128,6 +128,7 @@ void MainWindow::CreateMenus() {
     connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
     macroPanelAction = view->addAction(tr("Macro &Panel"));
     macroPanelAction->setShortcut(QKeySequence(Qt::Key_F2));
+    macroPanelAction->setCheckable(true);
     view->addSeparator();
     preferencesAction = view->addAction(tr("&Preferences"));
 
@@ -151,8 +152,8 @@ void MainWindow::CreateMenus() {
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     aboutAction = help->addAction(tr("&About Vantor..."));
 
-    // The macro panel, the bug list and the preferences are not part of this version yet.
-    for (QAction* notYet : {useMacrosAction, macroPanelAction, showBugListAction, preferencesAction})
+    // The bug list and the preferences are not part of this version yet.
+    for (QAction* notYet : {showBugListAction, preferencesAction})
         notYet->setEnabled(false);
 }
 
