@@ -77,8 +77,9 @@ bool Application::Start() {
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
     macroTable = std::make_unique<MacroTable>();
     macroEngine = std::make_unique<MacroEngine>(*macroTable, *gameLink, *desktop.windows, settings);
-    remoteControl = std::make_unique<RemoteControl>(RemoteControlServices{
-        settings, *this, *this, *gameLink, *desktop.windows, *macroEngine, clock, [this] { return DebugMode(); }});
+    remoteControl = std::make_unique<RemoteControl>(
+        RemoteControlServices{settings, *this, *this, *gameLink, *desktop.windows, *macroEngine, clock,
+                              [this] { return DebugMode(); }});
     positionTimer->SetFirstTickHook([this] { return RunFirstTick(settings, *desktop.prompts, *this); });
 
     WireCommands();
@@ -194,8 +195,8 @@ void Application::CreateMacroPanel() {
     firstTickDone = true;
     macroTable->LoadMacros(profile);
     macroEngine->Start();
-    macroPanel = new MacroPanel({*macroTable, *macroEngine, settings, *gameLink, *desktop.windows, *desktop.prompts},
-                                mainWindow);
+    macroPanel = new MacroPanel(
+        {*macroTable, *macroEngine, settings, *gameLink, *desktop.windows, *desktop.prompts}, mainWindow);
     connect(macroPanel, &MacroPanel::VisibleChanged, mainWindow->macroPanelAction, &QAction::setChecked);
 }
 
