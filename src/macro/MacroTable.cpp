@@ -21,7 +21,7 @@ const Header kHeaders[MacroTable::ColumnCount] = {
 const QString kSection = QStringLiteral("Macros");
 
 // A table is a handful of rows; a hand-edited count must not make the load allocate millions.
-constexpr int kMaxMacros = 10000;
+constexpr int kMaxMacros = 1000;
 
 } // namespace
 
