@@ -15,6 +15,11 @@
 #include "game/ShardNames.h"
 #include "map/MapPackDialog.h"
 #include "map/MapWindowManager.h"
+#include "macro/MacroEngine.h"
+#include "macro/MacroPanel.h"
+#include "macro/MacroTable.h"
+#include "macro/RemoteControl.h"
+#include "macro/RemoteControlDialog.h"
 #include "net/DesktopKeyring.h"
 #include "net/QtNetPrompts.h"
 #include "net/ServerConsole.h"
@@ -33,11 +38,16 @@ Application::Application(const QString& profilePath, DesktopServices services)
 }
 
 Application::~Application() {
+    // The table is saved as the panel goes, which it does with the main window.
+    if (macroPanel)
+        macroTable->SaveMacros(profile);
     if (console)
         console->AllowClose();
     delete mainWindow;
     positionTimer.reset();
     bugLists.reset();
+    remoteControl.reset();
+    macroEngine.reset();
     gameLink.reset();
     link.reset();
     chatWindows.reset();
@@ -97,14 +107,19 @@ bool Application::Start() {
     chatWindows = std::make_unique<ChatWindowManager>(chat);
     link = std::make_unique<ServerLink>(ServerLinkServices{settings, profile, *this, prompts,
                                                            *desktop.netPrompts, *desktop.keyring,
-                                                           *chatWindows, *chatWindows, *this, remote, clock});
+                                                           *chatWindows, *chatWindows, *this, *this, clock});
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
     bugLists = std::make_unique<BugLists>(
         BugListServices{*mainWindow, *this, settings, clock, [this] { return gameLink->Position(); },
                         [this](const QByteArray& text) { gameLink->TypeIntoGame(text); },
                         [this](const QByteArray& nick) { chatWindows->OpenQuery(nick); }});
-        positionTimer->SetFirstTickHook(
+    macroTable = std::make_unique<MacroTable>();
+    macroEngine = std::make_unique<MacroEngine>(*macroTable, *gameLink, *desktop.windows, settings);
+    remoteControl = std::make_unique<RemoteControl>(
+        RemoteControlServices{settings, *this, *this, *gameLink, *desktop.windows, *macroEngine, clock,
+                              [this] { return DebugMode(); }});
+    positionTimer->SetFirstTickHook(
         [this] { return RunFirstTick(settings, *desktop.prompts, *this, connectRequested); });
 
     WireCommands();
@@ -129,6 +144,14 @@ void Application::WireCommands() {
     connect(gameLink.get(), &GameLink::AttachedChanged, this, &Application::UpdateCommandTexts);
     connect(frame.launchGameAction, &QAction::triggered, this, &Application::LaunchGame);
     connect(frame.gameCommandAction, &QAction::triggered, this, [this] { ChooseGameCommand(); });
+    connect(frame.useMacrosAction, &QAction::triggered, macroEngine.get(), &MacroEngine::ToggleUseMacros);
+    connect(macroEngine.get(), &MacroEngine::UseMacrosChanged, frame.useMacrosAction, &QAction::setChecked);
+    connect(frame.macroPanelAction, &QAction::triggered, this, [this](bool visible) {
+        if (macroPanel)
+            macroPanel->setVisible(visible);
+        else
+            mainWindow->macroPanelAction->setChecked(false);
+    });
     UpdateCommandTexts();
 }
 
@@ -239,8 +262,23 @@ QByteArray Application::ShardName(int shard) const {
     return shard >= 0 && shard < count ? QByteArray(ShardNames[shard]) : QByteArray();
 }
 
-void Application::OpenRemoteControl(const QByteArray&) {
-    ConsoleMessage("Remote control is not available in this version.", 0);
+void Application::OpenRemoteControl(const QByteArray& nick) {
+    RemoteControlDialog(nick, *this, mainWindow).exec();
+}
+
+void Application::HandleRemoteNote(const QByteArray& sender, const QByteArray& password,
+                                   const QByteArray& command) {
+    if (remoteControl)
+        remoteControl->HandleRemoteNote(sender, password, command);
+}
+
+void Application::CreateMacroPanel() {
+    firstTickDone = true;
+    macroTable->LoadMacros(profile);
+    macroEngine->Start();
+    macroPanel = new MacroPanel(
+        {*macroTable, *macroEngine, settings, *gameLink, *desktop.windows, *desktop.prompts}, mainWindow);
+    connect(macroPanel, &MacroPanel::VisibleChanged, mainWindow->macroPanelAction, &QAction::setChecked);
 }
 
 void Application::GotoLocation(int x, int y) {

@@ -7,6 +7,8 @@
 #include "common/Clock.h"
 #include "common/ProfileStore.h"
 #include "game/GameLink.h"
+#include "macro/MacroPanel.h"
+#include "macro/RemoteReceiver.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
@@ -22,6 +24,9 @@ class MapWindowManager;
 class ServerConsole;
 class ChatWindowManager;
 class GameWindowSystem;
+class MacroEngine;
+class MacroTable;
+class RemoteControl;
 class PositionTimer;
 class NetPrompts;
 class PasswordKeyring;
@@ -49,7 +54,8 @@ class Application : public QObject,
                     public ChatEnvironment,
                     public MemberActionHandlers,
                     public FirstTickShell,
-                    public BugSink {
+                    public BugSink,
+                    public RemoteReceiver {
     Q_OBJECT
 public:
     // profilePath is the settings file; the program uses "Vantor.ini" in the working directory.
@@ -94,7 +100,12 @@ public:
     // FirstTickShell
     bool AcceptAgreement() override;
     bool MacroPanelExists() const override { return firstTickDone; }
-    void CreateMacroPanel() override { firstTickDone = true; }
+    void CreateMacroPanel() override;
+    MacroPanel* Macros() const { return macroPanel; }
+    MacroEngine& MacroSwitch() const { return *macroEngine; }
+    // RemoteReceiver: remote notes reach the remote control once the game link exists.
+    void HandleRemoteNote(const QByteArray& sender, const QByteArray& password,
+                          const QByteArray& command) override;
     void AutoConnect() override;
     void CloseMainWindow() override;
     // BugSink: "$bugs" lines go to the bug list windows.
@@ -128,7 +139,6 @@ private:
     AppSettings settings;
     SystemClock clock;
     std::unique_ptr<MapWindowManager> maps;
-    NoRemoteReceiver remote;
     QPointer<MainWindow> mainWindow;
     QPointer<ServerConsole> console;
     std::unique_ptr<ChatWindowManager> chatWindows;
@@ -138,5 +148,9 @@ private:
     GameLauncher gameLauncher;
     bool connectRequested = false;
     std::unique_ptr<BugLists> bugLists;
+    std::unique_ptr<MacroTable> macroTable;
+    std::unique_ptr<MacroEngine> macroEngine;
+    std::unique_ptr<RemoteControl> remoteControl;
+    QPointer<MacroPanel> macroPanel;
     bool firstTickDone = false;
 };

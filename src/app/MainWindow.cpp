@@ -130,6 +130,7 @@ void MainWindow::CreateMenus() {
     connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
     macroPanelAction = view->addAction(tr("Macro &Panel"));
     macroPanelAction->setShortcut(QKeySequence(Qt::Key_F2));
+    macroPanelAction->setCheckable(true);
     view->addSeparator();
     preferencesAction = view->addAction(tr("&Preferences"));
 
@@ -152,10 +153,6 @@ void MainWindow::CreateMenus() {
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     aboutAction = help->addAction(tr("&About Vantor..."));
-
-    // The macro panel is not part of this version yet.
-    for (QAction* notYet : {useMacrosAction, macroPanelAction})
-        notYet->setEnabled(false);
 }
 
 void MainWindow::AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind) {

@@ -51,6 +51,7 @@ void GameLink::AttachToGame() {
     if (!processId)
         return;
     process = system.OpenProcess(processId);
+    positionRead = false;
     console.ConsoleMessage("Attached to UO: Process ID: " + QByteArray::number(processId, 16) +
                                "  Process Handle: " + QByteArray::number(quint32(process.value), 16),
                            0);
@@ -82,6 +83,7 @@ void GameLink::ReadGamePosition() {
         DetachAfterReadError(error);
         return;
     }
+    positionRead = true;
     // Read whether or not registered: the title written below is built on the client's own one.
     const QString title = ReadTitle();
     if (connection.IsRegistered())
@@ -106,8 +108,11 @@ void GameLink::DetachAfterReadError(int error) {
     const QString advice = system.ReadErrorAdvice(error);
     if (!advice.isEmpty())
         SayOnce(adviceSaid, advice, 2);
-    sender.SendLine(Commands::SetServer(0));
-    sender.SendLine(Commands::Pos(0, 0, 0));
+    // The server hears that the player is gone only where it can have heard of the player.
+    if (positionRead) {
+        sender.SendLine(Commands::SetServer(0));
+        sender.SendLine(Commands::Pos(0, 0, 0));
+    }
     ownTitle.clear();
     writtenTitle.clear();
     ToggleGameAttach();

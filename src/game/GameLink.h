@@ -67,6 +67,7 @@ private:
     MainTitleSink& mainTitle;
 
     bool attached = false;
+    bool positionRead = false; // since attaching
     GameWindow window = 0;
     ProcessHandle process;
     WorldPosition position;

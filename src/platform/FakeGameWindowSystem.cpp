@@ -64,5 +64,5 @@ void FakeGameWindowSystem::PostLeftButton(GameWindow, bool down, QPoint pos) {
 }
 
 QPoint FakeGameWindowSystem::ScreenToClient(GameWindow, QPoint screenPos) {
-    return screenPos;
+    return screenPos - clientOrigin;
 }

@@ -16,6 +16,7 @@ public:
     QByteArray memory;
     int readError = 0; // when set, every read fails with it
     QString title;
+    QPoint clientOrigin; // where the game window's client area sits on the screen
     QStringList calls;
 
     // x, y, z as the 12-byte little-endian record at memoryAddress.

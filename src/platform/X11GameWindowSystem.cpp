@@ -2,15 +2,23 @@
 
 #include "common/WireText.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QTimer>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/uio.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -81,10 +89,47 @@ KeySym CharacterKeySym(quint16 character) {
                    : NoSymbol;
     if (character < 0x7F || (character >= 0xA0 && character <= 0xFF))
         return character;
+    // Half of a surrogate pair names no character on its own.
+    if (character >= 0xD800 && character <= 0xDFFF)
+        return NoSymbol;
     return character > 0xFF ? 0x01000000 | character : NoSymbol;
 }
 
+bool NamesWineProgram(QByteArray name) {
+    name = name.toLower();
+    return name == "wine" || name.endsWith(".exe");
+}
+
+// Wine names its processes after the Windows program ("client.exe") and runs them from its
+// preloader.
+bool IsWineProcess(quint32 processId) {
+    if (!processId)
+        return false;
+    const QString proc = QStringLiteral("/proc/%1/").arg(processId);
+    QFile comm(proc + QLatin1String("comm"));
+    if (comm.open(QIODevice::ReadOnly) && NamesWineProgram(comm.read(64).trimmed()))
+        return true;
+    QFile commandLine(proc + QLatin1String("cmdline"));
+    if (commandLine.open(QIODevice::ReadOnly) &&
+        NamesWineProgram(commandLine.read(4096).split('\0').value(0)))
+        return true;
+    return QFileInfo(QFile::symLinkTarget(proc + QLatin1String("exe")))
+        .fileName()
+        .startsWith(QLatin1String("wine"));
+}
+
+// Keys borrowed for keysyms that the keyboard map lacks are given back this long after their
+// last use, when the game has long read the events that used them.
+constexpr int kRestoreKeysMilliseconds = 1000;
+// How long the game is given to look up the keys sent before the keyboard map changes.
+constexpr int kMapSettleMilliseconds = 50;
+
 class X11GameWindowSystem final : public GameWindowSystem {
+    struct BorrowedKey {
+        KeyCode keyCode;
+        KeySym keySym;
+    };
+
 public:
     X11GameWindowSystem() {
         display = XOpenDisplay(nullptr);
@@ -94,6 +139,9 @@ public:
         // Installed once: a later instance would otherwise chain to this handler itself.
         if (!previousHandler)
             previousHandler = XSetErrorHandler(IgnoreOwnErrors);
+        restoreTimer.setSingleShot(true);
+        restoreTimer.setInterval(kRestoreKeysMilliseconds);
+        restoreTimer.callOnTimeout([this] { RestoreBorrowedKeys(); });
         netWmName = XInternAtom(display, "_NET_WM_NAME", False);
         netWmPid = XInternAtom(display, "_NET_WM_PID", False);
         utf8String = XInternAtom(display, "UTF8_STRING", False);
@@ -101,6 +149,7 @@ public:
     ~X11GameWindowSystem() override {
         if (!display)
             return;
+        RestoreBorrowedKeys();
         XCloseDisplay(display);
         if (ownDisplay == display)
             ownDisplay = nullptr;
@@ -231,7 +280,9 @@ public:
 
 private:
     // Depth-first through the window tree: a match of WM_CLASS wins at once; the first window
-    // whose title begins with the name is kept in byTitle. Only client windows carry WM_CLASS;
+    // whose title begins with the name is kept in byTitle, but only where it belongs to a program
+    // running under Wine, which names the class after the executable: a browser showing a page
+    // about the game is not the game. Only client windows carry WM_CLASS;
     // reparenting window managers put them one or two levels below the root inside frames.
     GameWindow Search(Window parent, const QByteArray& name, int depth, GameWindow& byTitle) {
         Window root = 0, parentOfParent = 0;
@@ -250,7 +301,9 @@ private:
             }
             if (name == hint.res_name || name == hint.res_class)
                 found = child;
-            else if (!byTitle && WindowTitle(child).startsWith(QString::fromLatin1(name)))
+            else if (!byTitle && WindowTitle(child).startsWith(QString::fromLatin1(name)) &&
+                     (NamesWineProgram(hint.res_name) || NamesWineProgram(hint.res_class) ||
+                      IsWineProcess(WindowProcessId(child))))
                 byTitle = child;
             XFree(hint.res_name);
             XFree(hint.res_class);
@@ -282,12 +335,14 @@ private:
     }
 
     // A key press and release of the keysym, with Shift when the keysym sits on the shifted level.
-    // Keysyms that the keyboard map does not hold can't be delivered and are dropped.
+    // A keysym that the keyboard map lacks (or has only on other levels) gets a spare key of its
+    // own for the moment, as X11 typing tools do.
     void PressAndRelease(GameWindow window, KeySym keySym) {
         if (!display || !window || keySym == NoSymbol)
             return;
         DrainEvents();
-        const KeyCode keyCode = XKeysymToKeycode(display, keySym);
+        unsigned int state = 0;
+        const KeyCode keyCode = KeyCodeFor(keySym, state);
         if (!keyCode)
             return;
         XEvent event{};
@@ -299,11 +354,86 @@ private:
         key.x = key.y = key.x_root = key.y_root = 1;
         key.same_screen = True;
         key.keycode = keyCode;
-        key.state = XkbKeycodeToKeysym(display, keyCode, 0, 0) == keySym ? 0 : ShiftMask;
+        key.state = state;
         key.type = KeyPress;
         XSendEvent(display, window, False, KeyPressMask, &event);
         key.type = KeyRelease;
         XSendEvent(display, window, False, KeyReleaseMask, &event);
+        XFlush(display);
+        mapSettled.setRemainingTime(kMapSettleMilliseconds);
+    }
+
+    KeyCode KeyCodeFor(KeySym keySym, unsigned int& state) {
+        for (qsizetype i = 0; i < borrowedKeys.size(); ++i)
+            if (borrowedKeys[i].keySym == keySym)
+                return Use(i);
+        const KeyCode keyCode = XKeysymToKeycode(display, keySym);
+        if (keyCode && XkbKeycodeToKeysym(display, keyCode, 0, 0) == keySym)
+            return keyCode;
+        if (keyCode && XkbKeycodeToKeysym(display, keyCode, 0, 1) == keySym) {
+            state = ShiftMask;
+            return keyCode;
+        }
+        return BorrowKey(keySym);
+    }
+
+    // A key without keysyms, mapped to keySym alone; the least recently used borrowed key when
+    // every spare key is taken. 0 when the keyboard has no spare key at all.
+    KeyCode BorrowKey(KeySym keySym) {
+        KeyCode spare = FindSpareKey();
+        if (!spare && borrowedKeys.isEmpty())
+            return 0;
+        if (!spare)
+            spare = borrowedKeys.takeFirst().keyCode;
+        // Clients read a changed keyboard map when they next look a key up, and Xlib loses a
+        // change that arrives while it is reading the map: change it only once the game has
+        // had time to look up the keys sent before.
+        XSync(display, False);
+        if (!mapSettled.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(mapSettled.remainingTime()));
+        KeySym keySyms[2] = {keySym, keySym};
+        XChangeKeyboardMapping(display, spare, 2, keySyms, 1);
+        XSync(display, False);
+        borrowedKeys.append({spare, keySym});
+        return Use(borrowedKeys.size() - 1);
+    }
+
+    KeyCode FindSpareKey() {
+        int minimum = 0, maximum = 0, perKey = 0;
+        XDisplayKeycodes(display, &minimum, &maximum);
+        KeySym* map = XGetKeyboardMapping(display, KeyCode(minimum), maximum - minimum + 1, &perKey);
+        if (!map)
+            return 0;
+        KeyCode spare = 0;
+        for (int keyCode = maximum; keyCode >= minimum && !spare; --keyCode) {
+            const KeySym* syms = map + (keyCode - minimum) * perKey;
+            const bool empty = std::all_of(syms, syms + perKey, [](KeySym sym) { return sym == NoSymbol; });
+            const bool ours =
+                std::any_of(borrowedKeys.cbegin(), borrowedKeys.cend(),
+                            [keyCode](const BorrowedKey& key) { return key.keyCode == keyCode; });
+            if (empty && !ours)
+                spare = KeyCode(keyCode);
+        }
+        XFree(map);
+        return spare;
+    }
+
+    // Moves the borrowed key to the back, where the most recently used keys are.
+    KeyCode Use(qsizetype index) {
+        borrowedKeys.move(index, borrowedKeys.size() - 1);
+        restoreTimer.start();
+        return borrowedKeys.last().keyCode;
+    }
+
+    void RestoreBorrowedKeys() {
+        restoreTimer.stop();
+        if (borrowedKeys.isEmpty())
+            return;
+        for (const BorrowedKey& borrowed : borrowedKeys) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(display, borrowed.keyCode, 1, &none, 1);
+        }
+        borrowedKeys.clear();
         XFlush(display);
     }
 
@@ -326,6 +456,9 @@ private:
     }
 
     Display* display = nullptr;
+    QList<BorrowedKey> borrowedKeys; // the least recently used first
+    QDeadlineTimer mapSettled;
+    QTimer restoreTimer;
     Atom netWmName = 0;
     Atom netWmPid = 0;
     Atom utf8String = 0;

@@ -18,3 +18,13 @@ inline bool StartPrivateXServer(QProcess& xvfb) {
     qputenv("DISPLAY", ":" + number);
     return true;
 }
+
+// A test's own X server for its whole run; the test is skipped where there is no Xvfb.
+struct PrivateXServer {
+    QProcess xvfb;
+    bool Start() { return StartPrivateXServer(xvfb); }
+    ~PrivateXServer() {
+        xvfb.terminate();
+        xvfb.waitForFinished();
+    }
+};

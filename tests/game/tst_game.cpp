@@ -179,6 +179,8 @@ private slots:
         QCOMPARE(f.console.messages.last().first,
                  "Error 3 reading UO Most Likely terminated.  Detaching From UO.");
         QCOMPARE(f.mainTitle.titles, QStringList(2, QString())); // each detach clears the stale position
+        // The window whose record could not be read at all reported nothing, so nothing is retracted.
+        QCOMPARE(f.sender.lines.size(), 2);
 
         // Once the client has gone, ticks stay detached.
         f.game.window = 0;

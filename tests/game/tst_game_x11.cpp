@@ -1,10 +1,13 @@
+#include "FakeGameProcess.h"
 #include "LinkFixture.h"
 #include "PrivateXServer.h"
 #include "game/GameLink.h"
 #include "game/PositionTimer.h"
 #include "platform/GameWindowSystem.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -31,48 +34,24 @@ QByteArray Repeated(const QByteArray& line, int count) {
 class TestGameX11 : public QObject {
     Q_OBJECT
 private:
-    QProcess xvfb;
-    QProcess fakegame;
-    QList<QByteArray> log;
+    PrivateXServer x;
+    FakeGameProcess game;
+    QProcess& fakegame = game.process;
 
-    // Lines of fakegame's output that start with prefix, once there are at least count of them.
     QList<QByteArray> WaitForLines(const QByteArray& prefix, int count) {
-        QList<QByteArray> found;
-        QDeadlineTimer deadline(5000);
-        while (true) {
-            while (fakegame.canReadLine())
-                log << fakegame.readLine().trimmed();
-            found.clear();
-            for (const QByteArray& line : log)
-                if (line.startsWith(prefix))
-                    found << line;
-            if (found.size() >= count || deadline.hasExpired())
-                return found;
-            fakegame.waitForReadyRead(100);
-        }
+        return game.WaitForLines(prefix, count);
     }
-
     bool StartFakeGame(const QStringList& arguments) {
-        log.clear();
-        fakegame.start(FAKEGAME_PATH, arguments);
-        return fakegame.waitForStarted() && WaitForLines("address 6983668 ", 1).size() == 1;
+        return game.Start(FAKEGAME_PATH, arguments) && game.log.value(0).startsWith("address 6983668 ");
     }
 
 private slots:
     void initTestCase() {
-        if (!StartPrivateXServer(xvfb))
+        if (!x.Start())
             QSKIP("needs Xvfb");
     }
 
-    void cleanupTestCase() {
-        xvfb.terminate();
-        xvfb.waitForFinished();
-    }
-
-    void cleanup() {
-        fakegame.kill();
-        fakegame.waitForFinished();
-    }
+    void cleanup() { game.Stop(); }
 
     void linkFollowsTheGame() {
         QVERIFY(StartFakeGame({}));
@@ -170,14 +149,53 @@ private slots:
         QVERIFY2(pressed.last().contains(" A state=1 "), pressed.last());
     }
 
-    // Under Wine the window's class names the executable; the title finds it.
+    // A window is taken by its title only where it belongs to the game under Wine: its class
+    // names the executable, or its process is the Windows program.
+    void findsWineWindowByTitle_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("browser tab on a wiki page") << "fakegame"
+                                                    << "Navigator" << false;
+        QTest::newRow("class names the executable") << "fakegame"
+                                                    << "client.exe" << true;
+        QTest::newRow("process is the executable") << "client.exe"
+                                                   << "Navigator" << true;
+    }
     void findsWineWindowByTitle() {
-        QVERIFY(StartFakeGame({"--class", "client.exe", "--title", "Ultima Online"}));
+        QFETCH(QString, program);
+        QFETCH(QString, windowClass);
+        QFETCH(bool, found);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(program);
+        QVERIFY(QFile::link(FAKEGAME_PATH, path));
+        QVERIFY(game.Start(path, {"--class", windowClass, "--title", "Ultima Online - Guide"}));
+
         std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
         const GameWindow window = system->FindGameWindow("Ultima Online");
-        QVERIFY(window);
-        QCOMPARE(system->WindowProcessId(window), quint32(fakegame.processId()));
-        QCOMPARE(system->WindowTitle(window), "Ultima Online");
+        QCOMPARE(window != 0, found);
+        if (found)
+            QCOMPARE(system->WindowProcessId(window), quint32(fakegame.processId()));
+    }
+
+    // Characters that the keyboard map lacks arrive on a key mapped for the moment.
+    void typesCharactersOffTheKeyboardMap() {
+        QVERIFY(StartFakeGame({}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        LinkFixture f;
+        RecordingTitle mainTitle;
+        GameLink link(*system, f.settings, f.link, f.console, f.link, mainTitle);
+        link.AttachToGame();
+        QVERIFY(link.IsAttached());
+        // Windows-1252 bytes: é, ß, € and a plain "a" between them.
+        link.TypeIntoGame("\xe9\xdf"
+                          "a\x80");
+        const QList<QByteArray> keys = WaitForLines("KeyPress", 6);
+        QCOMPARE(keys.size(), 6);
+        const char* expected[] = {"Return",      "char=U+00E9", "char=U+00DF",
+                                  "char=U+0061", "char=U+20AC", "Return"};
+        for (int i = 0; i < 6; ++i)
+            QVERIFY2(keys[i].contains(expected[i]), game.log.join("\n"));
     }
 };
 

@@ -142,9 +142,12 @@ struct FakeBugs : BugSink {
 
 struct FakeRemote : RemoteReceiver {
     QByteArrayList notes;
+    RemoteReceiver* next = nullptr; // gets every note as well, when set
     void HandleRemoteNote(const QByteArray& sender, const QByteArray& password,
                           const QByteArray& command) override {
         notes.append(sender + '|' + password + '|' + command);
+        if (next)
+            next->HandleRemoteNote(sender, password, command);
     }
 };
 

@@ -1,6 +1,7 @@
 // fakegame: a stand-in for the game client on X11. It shows a window of class "Ultima Online"
 // whose title names a shard, keeps the player's position as a 12-byte little-endian record
-// (x, y, z) at a fixed address of its own memory, and logs every key and button event it gets.
+// (x, y, z) at a fixed address of its own memory, and logs every key and button event it gets,
+// with the character a key types ("char=U+00E9").
 //
 // Standard input takes one command per line:
 //   move X Y Z     set the position record
@@ -10,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -110,6 +112,15 @@ void Draw(Display* display, Window window, const int32_t* record) {
     XDrawString(display, window, DefaultGC(display, DefaultScreen(display)), 12, 24, text, length);
 }
 
+// The Unicode character of a keysym that types one; 0 for other keys.
+unsigned long KeySymCharacter(KeySym keySym) {
+    if ((keySym >= 0x20 && keySym <= 0x7E) || (keySym >= 0xA0 && keySym <= 0xFF))
+        return keySym;
+    if ((keySym & 0xFF000000) == 0x01000000)
+        return keySym & 0xFFFFFF;
+    return keySym == XK_EuroSign ? 0x20AC : 0;
+}
+
 void LogEvent(Display* display, Window window, XEvent& event) {
     switch (event.type) {
     case KeyPress:
@@ -118,11 +129,18 @@ void LogEvent(Display* display, Window window, XEvent& event) {
         char text[8];
         XLookupString(&event.xkey, text, sizeof text, &keySym, nullptr);
         const char* name = XKeysymToString(keySym);
-        std::printf("%s keysym=0x%lx %s state=%u send_event=%d x=%d y=%d\n",
+        std::printf("%s keysym=0x%lx %s state=%u send_event=%d x=%d y=%d",
                     event.type == KeyPress ? "KeyPress" : "KeyRelease", keySym, name ? name : "?",
                     event.xkey.state, event.xkey.send_event, event.xkey.x, event.xkey.y);
+        if (const unsigned long character = KeySymCharacter(keySym))
+            std::printf(" char=U+%04lX", character);
+        std::printf("\n");
         break;
     }
+    case MappingNotify:
+        // Keys that a typing program maps for the moment must read as their new keysyms.
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
     case ButtonPress:
     case ButtonRelease:
         std::printf("%s button=%u send_event=%d x=%d y=%d\n",
