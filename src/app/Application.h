@@ -12,7 +12,6 @@
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
-#include "net/LinkStandIns.h"
 #include "net/StateListener.h"
 #include "platform/GameLauncher.h"
 #include <QObject>

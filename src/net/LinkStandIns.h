@@ -1,10 +1,8 @@
 #pragma once
 // Stand-ins for the windows that the server link hands lines to, for builds and tools
 // that have none: every channel event is "not a member", private messages go to the console.
-#include "bugs/BugSink.h"
 #include "chat/ChannelWindows.h"
 #include "chat/QueryWindows.h"
-#include "macro/RemoteReceiver.h"
 
 class NoChannelWindows : public ChannelWindows {
 public:
@@ -20,14 +18,4 @@ public:
     bool CreateQueryWindow(const QByteArray&) override { return false; }
     void AddQueryLine(const QByteArray&, const QByteArray&) override {}
     void RenameQueryWindow(const QByteArray&, const QByteArray&) override {}
-};
-
-class NoBugSink : public BugSink {
-public:
-    void AddBugLine(const QByteArray&) override {}
-};
-
-class NoRemoteReceiver : public RemoteReceiver {
-public:
-    void HandleRemoteNote(const QByteArray&, const QByteArray&, const QByteArray&) override {}
 };
