@@ -1,5 +1,7 @@
 #include "SyntheticGame.h"
+#include "common/ProfileStore.h"
 #include "image/Bitmap.h"
+#include "map/MapPack.h"
 #include "mappack/GameFolders.h"
 #include "mappack/MapPackMaker.h"
 #include "mappack/Palette.h"
@@ -79,7 +81,7 @@ QByteArray ReadAll(const QString& path) {
 
 Q_DECLARE_METATYPE(MapForm)
 
-class MapPackTest : public QObject {
+class TestMapPack : public QObject {
     Q_OBJECT
 
 private slots:
@@ -87,6 +89,7 @@ private slots:
     void writesFourIndexedBottomUpBitmaps();
     void colourPerCell_data();
     void colourPerCell();
+    void mapWindowsOpenThePack();
     void classicAndPackagedFormsGiveTheSamePack();
     void widerMapIsCropped();
     void staticsCanBeLeftOut();
@@ -106,7 +109,7 @@ private:
     QImage m_unshadedFull;
 };
 
-const QImage& MapPackTest::UnshadedFullStep() {
+const QImage& TestMapPack::UnshadedFullStep() {
     if (!m_unshaded) {
         m_unshaded = std::make_unique<Pack>();
         MapPackOptions options;
@@ -117,7 +120,7 @@ const QImage& MapPackTest::UnshadedFullStep() {
     return m_unshadedFull;
 }
 
-void MapPackTest::hashIsLookup3() {
+void TestMapPack::hashIsLookup3() {
     // Results printed by the self-test of Bob Jenkins' lookup3.c.
     quint32 primary = 0, secondary = 0;
     HashLittle2(QByteArray(), primary, secondary);
@@ -129,7 +132,7 @@ void MapPackTest::hashIsLookup3() {
     QCOMPARE(UopHash(QByteArrayLiteral("Four score and seven years ago")), 0x17770551ce7226e6ull);
 }
 
-void MapPackTest::writesFourIndexedBottomUpBitmaps() {
+void TestMapPack::writesFourIndexedBottomUpBitmaps() {
     Pack pack;
     Make(pack, TestWorld(), MapForm::Classic);
     QCOMPARE(pack.result.files.size(), 4);
@@ -170,7 +173,7 @@ void MapPackTest::writesFourIndexedBottomUpBitmaps() {
     QCOMPARE(qRgb(p[54 + 4 * topLeft + 2], p[54 + 4 * topLeft + 1], p[54 + 4 * topLeft]), Expand15(kWater));
 }
 
-void MapPackTest::colourPerCell_data() {
+void TestMapPack::colourPerCell_data() {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
     QTest::addColumn<quint16>("colour");
@@ -185,14 +188,30 @@ void MapPackTest::colourPerCell_data() {
     QTest::newRow("bottom right corner") << 6143 << 4095 << quint16(0);
 }
 
-void MapPackTest::colourPerCell() {
+void TestMapPack::colourPerCell() {
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(quint16, colour);
     QCOMPARE(QColor(UnshadedFullStep().pixel(x, y)), QColor(Expand15(colour)));
 }
 
-void MapPackTest::classicAndPackagedFormsGiveTheSamePack() {
+// The map windows' own pack reader takes every step and streams the same pixels.
+void TestMapPack::mapWindowsOpenThePack() {
+    Pack pack;
+    Make(pack, TestWorld(), MapForm::Classic);
+    ProfileStore profile(QDir(pack.out.path()).filePath(QStringLiteral("Vantor.ini")));
+    MapPack maps(profile);
+    maps.SetFolder(pack.out.path());
+    for (int step = 0; step < 4; ++step) {
+        QString message;
+        QCOMPARE(maps.Open(step, message), MapPack::OpenResult::Opened);
+        QImage view(MapPack::StepWidth(step), MapPack::StepHeight(step), QImage::Format_RGB32);
+        QVERIFY(maps.Extract(step, QPoint(0, 0), view));
+        QVERIFY(view == pack.Step(step).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+void TestMapPack::classicAndPackagedFormsGiveTheSamePack() {
     Pack classic;
     Pack packaged;
     Make(classic, TestWorld(), MapForm::Classic);
@@ -201,7 +220,7 @@ void MapPackTest::classicAndPackagedFormsGiveTheSamePack() {
         QVERIFY(ReadAll(classic.result.files[step]) == ReadAll(packaged.result.files[step]));
 }
 
-void MapPackTest::widerMapIsCropped() {
+void TestMapPack::widerMapIsCropped() {
     // One block column more than the map windows show, rock beyond the edge. The packaged form,
     // as newer clients with the wider map ship it; its reader stops at the cropped width.
     SyntheticWorld world;
@@ -221,7 +240,7 @@ void MapPackTest::widerMapIsCropped() {
     QCOMPARE(full.colorTable().indexOf(Expand15(kRock)), -1);
 }
 
-void MapPackTest::staticsCanBeLeftOut() {
+void TestMapPack::staticsCanBeLeftOut() {
     Pack pack;
     MapPackOptions options;
     options.statics = false;
@@ -237,7 +256,7 @@ void MapPackTest::staticsCanBeLeftOut() {
     QCOMPARE(QColor(pack.Step(0).pixel(12, 20)), QColor(Expand15(kGrass)));
 }
 
-void MapPackTest::shadingFollowsSlopes() {
+void TestMapPack::shadingFollowsSlopes() {
     Pack pack;
     Make(pack, TestWorld(), MapForm::Classic);
     const QImage full = pack.Step(0);
@@ -249,7 +268,7 @@ void MapPackTest::shadingFollowsSlopes() {
     QCOMPARE(QColor(full.pixel(30, 0)), QColor(Expand15(kGrass)));
 }
 
-void MapPackTest::smallerStepsAreBoxFilteredFromTheFullStep() {
+void TestMapPack::smallerStepsAreBoxFilteredFromTheFullStep() {
     Pack pack;
     Make(pack, TestWorld(), MapForm::Classic);
     const QImage full = pack.Step(0);
@@ -285,7 +304,7 @@ void MapPackTest::smallerStepsAreBoxFilteredFromTheFullStep() {
     }
 }
 
-void MapPackTest::badGameFilesAreNamed_data() {
+void TestMapPack::badGameFilesAreNamed_data() {
     QTest::addColumn<MapForm>("form");
     QTest::addColumn<QString>("file");
     QTest::addColumn<qint64>("offset"); // where to patch, negative: from the end
@@ -327,7 +346,7 @@ void MapPackTest::badGameFilesAreNamed_data() {
                                               << QByteArray(8, 'x') << -1ll << "map0LegacyMUL.uop is damaged";
 }
 
-void MapPackTest::badGameFilesAreNamed() {
+void TestMapPack::badGameFilesAreNamed() {
     QFETCH(MapForm, form);
     QFETCH(QString, file);
     QFETCH(qint64, offset);
@@ -361,7 +380,7 @@ void MapPackTest::badGameFilesAreNamed() {
                  "old " + MapPackFileName(step).toUtf8());
 }
 
-void MapPackTest::cancellingLeavesTheOldPack() {
+void TestMapPack::cancellingLeavesTheOldPack() {
     Pack pack;
     QVERIFY(WriteGame(pack.game.path(), TestWorld(), MapForm::Classic));
     for (int stopAt : {10, 70, 90}) {
@@ -379,7 +398,7 @@ void MapPackTest::cancellingLeavesTheOldPack() {
     }
 }
 
-void MapPackTest::unusableOutputFolderIsNamed() {
+void TestMapPack::unusableOutputFolderIsNamed() {
     Pack pack;
     QVERIFY(WriteGame(pack.game.path(), TestWorld(), MapForm::Classic));
     const QString notAFolder = QDir(pack.out.path()).filePath(QStringLiteral("file"));
@@ -389,7 +408,7 @@ void MapPackTest::unusableOutputFolderIsNamed() {
     QVERIFY2(result.message.contains(QDir::toNativeSeparators(notAFolder)), qPrintable(result.message));
 }
 
-void MapPackTest::findsGameFoldersInWinePrefixes() {
+void TestMapPack::findsGameFoldersInWinePrefixes() {
     QTemporaryDir home;
     const QDir root(home.path());
     const QString classic = root.filePath(QStringLiteral(".wine/drive_c/Program Files (x86)/Electronic Arts/"
@@ -406,5 +425,5 @@ void MapPackTest::findsGameFoldersInWinePrefixes() {
     QCOMPARE(FindGameFolders(home.path()), QStringList({classic, lutris}));
 }
 
-QTEST_GUILESS_MAIN(MapPackTest)
+QTEST_GUILESS_MAIN(TestMapPack)
 #include "tst_mappack.moc"

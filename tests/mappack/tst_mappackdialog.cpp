@@ -51,7 +51,7 @@ SyntheticWorld GrassWorld() {
 
 } // namespace
 
-class MapPackDialogTest : public QObject {
+class TestMapPackDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,7 +59,7 @@ private slots:
     void failureKeepsTheDialogOpen();
 };
 
-void MapPackDialogTest::makesThePackFromTheOfferedFolder() {
+void TestMapPackDialog::makesThePackFromTheOfferedFolder() {
     QTemporaryDir game;
     QTemporaryDir out;
     QVERIFY(WriteGame(game.path(), GrassWorld(), MapForm::Packaged));
@@ -77,7 +77,7 @@ void MapPackDialogTest::makesThePackFromTheOfferedFolder() {
         QCOMPARE(dialog.Files()[step], QDir(out.path()).filePath(MapPackFileName(step)));
 }
 
-void MapPackDialogTest::failureKeepsTheDialogOpen() {
+void TestMapPackDialog::failureKeepsTheDialogOpen() {
     QTemporaryDir game; // holds no game files
     QTemporaryDir out;
     MapPackMakerDialog dialog(out.path(), {});
@@ -95,5 +95,5 @@ void MapPackDialogTest::failureKeepsTheDialogOpen() {
     QVERIFY(QDir(out.path()).isEmpty());
 }
 
-QTEST_MAIN(MapPackDialogTest)
+QTEST_MAIN(TestMapPackDialog)
 #include "tst_mappackdialog.moc"
