@@ -1,6 +1,6 @@
 #include "map/MapPack.h"
 #include "common/AppSettings.h"
-#include "image/Bitmap.h"
+#include "image/BitmapFile.h"
 #include <algorithm>
 
 MapPack::MapPack(ProfileStore& store) : profile(store) {
@@ -37,23 +37,26 @@ MapPack::OpenResult MapPack::Open(int index, QString& message) {
         message = QStringLiteral("%1: %2").arg(names[index], message);
         return OpenResult::Invalid;
     }
-    if (header.bitsPerPixel != 8 || header.width != StepWidth(index) || header.height != StepHeight(index) ||
-        header.palette.isEmpty()) {
+    const BitmapInfo& info = header.info;
+    // The rows are read in place, so only uncompressed bottom-up 8-bit files will do.
+    if (info.bitsPerPixel != 8 || info.compression != BitmapCompression::None || info.topDown ||
+        info.width != StepWidth(index) || info.height != StepHeight(index) || header.palette.isEmpty()) {
         message =
-            QStringLiteral("%1 is not a map of this step: it must be an 8-bit bitmap of %2 x %3 pixels.")
+            QStringLiteral("%1 is not a map of this step: it must be an uncompressed 8-bit bitmap of %2 x "
+                           "%3 pixels.")
                 .arg(names[index])
                 .arg(StepWidth(index))
                 .arg(StepHeight(index));
         return OpenResult::Invalid;
     }
-    const qint64 size = header.pixelOffset + header.rowBytes * header.height;
+    const qint64 size = header.pixelOffset + info.FileRowBytes() * info.height;
     const uchar* mapped = step->file.map(0, size);
     if (!mapped) {
         message = QStringLiteral("%1 could not be read: %2").arg(names[index], step->file.errorString());
         return OpenResult::Invalid;
     }
     step->pixels = mapped + header.pixelOffset;
-    step->rowBytes = header.rowBytes;
+    step->rowBytes = info.FileRowBytes();
     step->palette = header.palette;
     step->palette.resize(256, qRgb(0, 0, 0));
     steps[index] = std::move(step);

@@ -1,6 +1,7 @@
 #include "SyntheticGame.h"
 #include "common/ProfileStore.h"
 #include "image/Bitmap.h"
+#include "image/BitmapFile.h"
 #include "map/MapPack.h"
 #include "mappack/GameFolders.h"
 #include "mappack/MapPackMaker.h"
@@ -163,7 +164,7 @@ void TestMapPack::writesFourIndexedBottomUpBitmaps() {
         QVERIFY(file.seek(0));
         BitmapFileHeader header;
         QVERIFY2(ReadBitmapFileHeader(file, header, message), qPrintable(message));
-        QCOMPARE(header.rowBytes, qsizetype(width));
+        QCOMPARE(header.info.FileRowBytes(), qsizetype(width));
         QCOMPARE(header.pixelOffset, 14 + 40 + 1024);
     }
     // The last row of the file is the top row of the world: water at its left edge.
