@@ -140,7 +140,10 @@ Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& 
         if (lines % 10000 == 0)
             std::printf("  after %5d lines: VmRSS %ld kB\n", lines, StatusKb("VmRSS"));
     }
-    return {timer.nsecsElapsed() / 1e9, double(std::clock() - cpuStart) / CLOCKS_PER_SEC, counter.paints};
+    const Run result{timer.nsecsElapsed() / 1e9, double(std::clock() - cpuStart) / CLOCKS_PER_SEC,
+                     counter.paints};
+    chats.CloseAllChannelWindows(); // while the link they part through exists
+    return result;
 }
 
 // The best and the median of the runs' rates.
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     ProfileStore profile(dir.filePath("Vantor.ini"));
     AppSettings settings;
