@@ -122,12 +122,13 @@ QTextLayout& ChatTextView::Layout(int index) const {
         layouts.clear();
         layoutWidth = width;
     }
-    std::unique_ptr<QTextLayout>& layout = layouts[lines.FirstSerial() + index];
-    if (layout)
-        return *layout;
-    layout = std::make_unique<QTextLayout>(lines.At(index).text, font(), viewport());
-    layout->setFormats(LineFormats(index));
-    layout->setCacheEnabled(true); // keeps the shaped glyphs for drawing, or drawing shapes again
+    std::unique_ptr<LaidOutLine>& laidOut = layouts[lines.FirstSerial() + index];
+    if (laidOut)
+        return laidOut->layout;
+    laidOut = std::make_unique<LaidOutLine>(lines.At(index).text, font(), viewport());
+    QTextLayout* layout = &laidOut->layout;
+    // Laid out as one run of text, shaped once; the colours are applied to its glyphs.
+    layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -170,27 +171,69 @@ void ChatTextView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     const QList<Placed> placed = Placement();
-    QTextCharFormat selected;
-    selected.setBackground(palette().brush(QPalette::Highlight));
-    selected.setForeground(palette().brush(QPalette::HighlightedText));
     const auto [from, to] = std::minmax(anchor, caret);
     for (const Placed& line : placed) {
-        QTextLayout& layout = Layout(line.index);
         const qint64 serial = lines.FirstSerial() + line.index;
-        QList<QTextLayout::FormatRange> selection;
+        int start = 0, end = 0;
         if (HasSelection() && serial >= from.line && serial <= to.line) {
-            const int start = serial == from.line ? from.column : 0;
-            const int end = serial == to.line ? to.column : int(layout.text().size()) + 1;
-            if (end > start)
-                selection.append({start, end - start, selected});
+            start = serial == from.line ? from.column : 0;
+            end = serial == to.line ? to.column : int(lines.At(line.index).text.size()) + 1;
         }
-        layout.draw(&painter, QPointF(kMargin, line.top), selection, event->rect());
+        DrawLine(painter, line.index, QPointF(kMargin, line.top), start, end);
     }
     // Only the lines in view keep their layouts.
     const qint64 first = placed.isEmpty() ? 0 : lines.FirstSerial() + placed.first().index;
     const qint64 last = placed.isEmpty() ? -1 : lines.FirstSerial() + placed.last().index;
     std::erase_if(layouts,
                   [first, last](const auto& entry) { return entry.first < first || entry.first > last; });
+}
+
+void ChatTextView::DrawLine(QPainter& painter, int index, QPointF origin, int start, int end) const {
+    const QTextLayout& layout = Layout(index);
+    LaidOutLine& laidOut = *layouts.at(lines.FirstSerial() + index);
+    const QList<QTextLayout::FormatRange> ranges = LineFormats(index);
+    if (end <= start) {
+        if (laidOut.glyphs.isEmpty()) {
+            for (const QTextLayout::FormatRange& range : ranges)
+                for (const QGlyphRun& run : layout.glyphRuns(range.start, range.length))
+                    laidOut.glyphs.append({run, range.format.foreground().color()});
+        }
+        for (const auto& [run, colour] : laidOut.glyphs) {
+            painter.setPen(colour);
+            painter.drawGlyphRun(origin, run);
+        }
+        return;
+    }
+    // The selection's background on each row it covers; a selected line break shows as a
+    // space's width after the row's end.
+    const int size = int(layout.text().size());
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine row = layout.lineAt(i);
+        const int rowEnd = row.textStart() + row.textLength();
+        const int left = std::max(start, row.textStart());
+        const int right = std::min(end, rowEnd);
+        const bool lineBreak = end > size && i == layout.lineCount() - 1;
+        if (left > right || (left == right && !lineBreak))
+            continue;
+        const qreal x1 = row.cursorToX(left);
+        const qreal x2 =
+            row.cursorToX(right) + (lineBreak ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) : 0);
+        painter.fillRect(QRectF(origin.x() + x1, origin.y() + row.y(), x2 - x1, row.height()),
+                         palette().brush(QPalette::Highlight));
+    }
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    for (const QTextLayout::FormatRange& range : ranges) {
+        const int rangeEnd = range.start + range.length;
+        const int cuts[] = {range.start, std::clamp(start, range.start, rangeEnd),
+                            std::clamp(end, range.start, rangeEnd), rangeEnd};
+        for (int piece = 0; piece < 3; ++piece) {
+            if (cuts[piece + 1] <= cuts[piece])
+                continue;
+            painter.setPen(piece == 1 ? highlighted : range.format.foreground().color());
+            for (const QGlyphRun& run : layout.glyphRuns(cuts[piece], cuts[piece + 1] - cuts[piece]))
+                painter.drawGlyphRun(origin, run);
+        }
+    }
 }
 
 void ChatTextView::UpdateScrollRange() {
@@ -405,7 +448,7 @@ void ChatTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     const qsizetype end = finder.toNextBoundary();
     anchor = {at.line, int(std::max<qsizetype>(start, 0))};
     caret = {at.line, int(end < 0 ? text.size() : end)};
-    selecting = true;
+    selecting = false; // the release keeps the word
     viewport()->update();
 }
 

@@ -2,6 +2,7 @@
 #include "chat/ChatLineRing.h"
 #include "chat/ColourText.h"
 #include <QAbstractScrollArea>
+#include <QGlyphRun>
 #include <QPointer>
 #include <QTextLayout>
 #include <array>
@@ -93,6 +94,8 @@ private:
     };
 
     QTextLayout& Layout(int index) const;
+    // Draws a line with its top-left corner at origin; characters start to end are selected.
+    void DrawLine(QPainter& painter, int index, QPointF origin, int start, int end) const;
     // The lines in view, top to bottom, from the scroll bar's value: the line it names at the
     // bottom, or the first lines from the top when they do not fill the view.
     QList<Placed> Placement() const;
@@ -110,8 +113,15 @@ private:
     const AppSettings& settings;
     const Clock& clock;
     ChatLineRing lines;
-    std::array<QTextCharFormat, 16> formats;                                  // numbers 16 to 99 draw as 0
-    mutable std::unordered_map<qint64, std::unique_ptr<QTextLayout>> layouts; // by serial, lines in view
+    std::array<QTextCharFormat, 16> formats; // numbers 16 to 99 draw as 0
+    // A line laid out at the view's width, with its glyphs in their colours once drawn.
+    struct LaidOutLine {
+        LaidOutLine(const QString& text, const QFont& font, QPaintDevice* device)
+            : layout(text, font, device) {}
+        QTextLayout layout;
+        QList<std::pair<QGlyphRun, QColor>> glyphs;
+    };
+    mutable std::unordered_map<qint64, std::unique_ptr<LaidOutLine>> layouts; // by serial, lines in view
     mutable int layoutWidth = -1;
     TextPoint anchor, caret; // the selection runs between them
     bool selecting = false;
