@@ -1,19 +1,38 @@
-// Appends a burst of coloured lines to a channel view, as when joining a busy channel, and
-// prints the rate and the memory held as the scrollback fills and then stays full.
+// Feeds a burst of coloured channel messages through the dispatcher into a channel window
+// of the real main window, as when joining a busy channel: the window is shown but not the
+// active one, so every line marks its tab, and the view is painted after every block of 100
+// lines (a socket read's worth). Prints the rate and the memory held as the scrollback fills
+// and then stays full.
+#include "app/MainWindow.h"
+#include "chat/ChannelWindow.h"
+#include "chat/ChatServices.h"
+#include "chat/ChatTextView.h"
+#include "chat/ChatWindowManager.h"
+#include "chat/ColourMarks.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
-#include "chat/ChatTextView.h"
-#include "chat/ColourMarks.h"
+#include "common/PasswordKeyring.h"
+#include "common/ProfileStore.h"
+#include "common/Prompts.h"
+#include "map/NoMapWindows.h"
+#include "net/ConsoleSink.h"
+#include "net/LinkStandIns.h"
+#include "net/NetPrompts.h"
+#include "net/ServerLink.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
-constexpr int kLines = 20000;
-constexpr int kLinesPerRead = 100; // about one socket read of chat lines between repaints
+constexpr int kLines = 30000;
+constexpr int kLinesPerRead = 100;
+constexpr int kRuns = 3;
 
 // A field of /proc/self/status in kB ("VmHWM", "VmRSS").
 long StatusKb(const char* field) {
@@ -27,12 +46,113 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-// Ten colour marks, like a channel message with a coloured nick and a few coloured words.
-QByteArray ColouredLine(int i) {
-    QByteArray line = Colour(8) + "<" + Colour(2) + "player" + QByteArray::number(i % 97) + Colour(8) + "> ";
-    for (int word = 0; word < 7; ++word)
+// A channel message with eight colour marks in its text, a usual line in a busy channel.
+QByteArray ColouredMessage(int i) {
+    QByteArray line = "#hunt t player" + QByteArray::number(i % 97) + ' ';
+    for (int word = 0; word < 8; ++word)
         line += Colour((i + word) % 16) + "word" + QByteArray::number(word) + ' ';
-    return line + "and some plain text to make the line a usual length";
+    return line + "and some plain text to make the line a usual length \r\n";
+}
+
+// What the program's application object gives the windows; the link's parts are passed on
+// to the link once it exists, as the application object does.
+struct Desktop : ConsoleSink,
+                 Prompts,
+                 NetPrompts,
+                 PasswordKeyring,
+                 ChatEnvironment,
+                 MemberActionHandlers,
+                 LineSender,
+                 ConnectionInfo,
+                 StateListenerRegistry {
+    ServerLink* link = nullptr;
+    bool ConsoleMessage(const QByteArray&, int) override { return true; }
+    void MessageBox(const QString&, const QString&) override {}
+    bool AskYesNo(const QString&, const QString&) override { return false; }
+    bool RunConnectDialog(ConnectDialogFields&) override { return false; }
+    bool RunNewUserDialog(const QString&, NewUserFields&) override { return false; }
+    std::optional<QString> ReadPassword(const QString&) override { return std::nullopt; }
+    bool WritePassword(const QString&, const QString&) override { return false; }
+    bool DeletePassword(const QString&) override { return false; }
+    bool DebugMode() const override { return false; }
+    void ForcePositionReport() override {}
+    QByteArray ShardName(int) const override { return {}; }
+    void OpenRemoteControl(const QByteArray&) override {}
+    void GotoLocation(int, int) override {}
+    bool SendLine(const QByteArray& text) override { return link->SendLine(text); }
+    bool IsConnected() const override { return link->IsConnected(); }
+    bool IsRegistered() const override { return link->IsRegistered(); }
+    QByteArray ServerText() const override { return link->ServerText(); }
+    QByteArray CurrentNick() const override { return link->CurrentNick(); }
+    void AddStateListener(StateListener* listener) override { link->AddStateListener(listener); }
+    void RemoveStateListener(StateListener* listener) override { link->RemoveStateListener(listener); }
+};
+
+// Counts the paints of a widget.
+struct PaintCounter : QObject {
+    long long paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Run {
+    double wall, processor;
+    long long paints;
+};
+
+// One burst into a fresh main window, with the channel window tiled beside the active one.
+Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& profile, Clock& clock) {
+    MainWindow window;
+    window.show();
+    Desktop desktop;
+    NoMapWindows maps;
+    NoBugSink bugs;
+    NoRemoteReceiver remote;
+    ChatWindowManager chats(
+        {ChannelServices{&desktop, &maps, nullptr, &desktop, &desktop, &settings, &profile}, &desktop,
+         &window, &desktop, &desktop, &desktop, &clock});
+    ServerLink link(
+        {settings, profile, desktop, desktop, desktop, desktop, chats, chats, bugs, remote, clock});
+    desktop.link = &link;
+    link.ReceiveBytes("$join #hunt\r\n$join #other\r\n");
+    ChannelWindow* hunt = chats.Channel("#hunt");
+    window.Area()->tileSubWindows();
+    window.ActivateChild(chats.Channel("#other"));
+    QCoreApplication::processEvents();
+    QWidget* viewport = hunt->View()->viewport();
+    PaintCounter counter;
+    viewport->installEventFilter(&counter);
+
+    QElapsedTimer timer;
+    timer.start();
+    const std::clock_t cpuStart = std::clock();
+    int lines = 0;
+    for (const QByteArray& read : reads) {
+        const long long paintsBefore = counter.paints;
+        link.ReceiveBytes(read);
+        QCoreApplication::processEvents();
+        if (counter.paints == paintsBefore)
+            viewport->repaint();
+        lines += kLinesPerRead;
+        if (lines % 10000 == 0)
+            std::printf("  after %5d lines: VmRSS %ld kB\n", lines, StatusKb("VmRSS"));
+    }
+    const Run result{timer.nsecsElapsed() / 1e9, double(std::clock() - cpuStart) / CLOCKS_PER_SEC,
+                     counter.paints};
+    chats.CloseAllChannelWindows(); // while the link they part through exists
+    return result;
+}
+
+// The best and the median of the runs' rates.
+std::pair<double, double> BestAndMedian(const QList<Run>& runs, double Run::*seconds) {
+    std::vector<double> rates;
+    for (const Run& run : runs)
+        rates.push_back(kLines / std::max(run.*seconds, 1e-9));
+    std::sort(rates.begin(), rates.end());
+    return {rates.back(), rates[rates.size() / 2]};
 }
 
 } // namespace
@@ -41,35 +161,34 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QTemporaryDir dir;
+    ProfileStore profile(dir.filePath("Vantor.ini"));
     AppSettings settings;
     settings.ScrollBackLines = 800;
     settings.UseTimestamps = true;
     SystemClock clock;
-    ChatTextView view(ChatTextView::Mode::Channel, settings, clock);
-    view.resize(800, 600);
-    view.show();
 
-    QList<QByteArray> lines;
-    for (int i = 0; i < kLines; ++i)
-        lines.append(ColouredLine(i));
-
-    QElapsedTimer timer;
-    timer.start();
-    const std::clock_t cpuStart = std::clock();
-    for (int i = 1; i <= kLines; ++i) {
-        view.AddLine(lines[i - 1]);
+    QList<QByteArray> reads;
+    for (int i = 0; i < kLines; ++i) {
         if (i % kLinesPerRead == 0)
-            app.processEvents();
-        if (i % 5000 == 0)
-            std::printf("after %5d lines: VmRSS %ld kB\n", i, StatusKb("VmRSS"));
+            reads.append(QByteArray());
+        reads.last() += ColouredMessage(i);
     }
-    view.Flush();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    std::printf("%d channel lines with 8 colour marks each, %d per read, scrollback %d, time stamps on\n",
+                kLines, kLinesPerRead, settings.ScrollBackLines);
+    std::printf("before the runs: VmRSS %ld kB\n", StatusKb("VmRSS"));
+    QList<Run> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        runs.append(OneRun(reads, settings, profile, clock));
+        std::printf("run %d: %.0f lines/s processor, %.0f wall, %lld paints\n", run + 1,
+                    kLines / runs.last().processor, kLines / runs.last().wall, runs.last().paints);
+    }
+    const auto [cpuBest, cpuMedian] = BestAndMedian(runs, &Run::processor);
+    const auto [wallBest, wallMedian] = BestAndMedian(runs, &Run::wall);
     // On a shared machine the processor time is the steadier figure.
-    std::printf("%d lines with 10 colour marks each, scrollback %d\n", kLines, settings.ScrollBackLines);
-    std::printf("wall: %.2f s, %.0f lines per second\n", seconds, kLines / seconds);
-    std::printf("processor: %.2f s, %.0f lines per second\n", cpuSeconds, kLines / cpuSeconds);
+    std::printf("processor: best %.0f median %.0f lines per second\n", cpuBest, cpuMedian);
+    std::printf("wall:      best %.0f median %.0f lines per second\n", wallBest, wallMedian);
     std::printf("peak memory (VmHWM): %ld kB\n", StatusKb("VmHWM"));
     return 0;
 }

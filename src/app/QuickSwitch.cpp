@@ -4,20 +4,21 @@
 #include <QPixmap>
 
 namespace {
-QIcon MarkIcon(int level) {
-    static const QColor colours[3] = {QColor(0, 0, 200), QColor(0, 150, 0), QColor(220, 0, 0)};
+QIcon MarkIcon(const QColor& colour) {
     QPixmap pixmap(14, 14);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colours[level]);
+    painter.setBrush(colour);
     painter.drawEllipse(QRectF(2, 2, 10, 10));
     return QIcon(pixmap);
 }
 } // namespace
 
-QuickSwitch::QuickSwitch(QWidget* parent) : QTabBar(parent) {
+QuickSwitch::QuickSwitch(QWidget* parent)
+    : QTabBar(parent), markIcons{MarkIcon(QColor(0, 0, 200)), MarkIcon(QColor(0, 150, 0)),
+                                 MarkIcon(QColor(220, 0, 0))} {
     setExpanding(false);
     setDocumentMode(true);
     setFocusPolicy(Qt::NoFocus);
@@ -57,12 +58,16 @@ int QuickSwitch::Mark(QWidget* window) const {
 }
 
 void QuickSwitch::MarkTab(QWidget* window, int level) {
+    // Called for every chat line: an unchanged mark costs one look-up.
+    const int current = Mark(window);
+    const int mark = level < 0 ? -1 : qMax(current, qMin(level, 2));
+    if (mark == current)
+        return;
     const int index = IndexOf(window);
     if (index < 0)
         return;
-    const int mark = level < 0 ? -1 : qMax(Mark(window), qMin(level, 2));
     marks.insert(window, mark);
-    setTabIcon(index, mark < 0 ? QIcon() : MarkIcon(mark));
+    setTabIcon(index, mark < 0 ? QIcon() : markIcons[mark]);
 }
 
 void QuickSwitch::SelectTab(QWidget* window) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QIcon>
 #include <QTabBar>
 
 // The main frame's tab bar: one tab per chat, map or bug window, each with an activity
@@ -24,4 +25,5 @@ private:
     int IndexOf(QWidget* window) const;
 
     QHash<QWidget*, int> marks;
+    const QIcon markIcons[3];
 };

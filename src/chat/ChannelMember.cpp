@@ -1,4 +1,5 @@
 #include "chat/ChannelMember.h"
+#include <algorithm>
 
 QByteArray MemberLabel(const ChannelMember& member) {
     QByteArray label;
@@ -23,4 +24,43 @@ QByteArrayView StrippedLabelView(QByteArrayView label) {
 
 QByteArray StripMemberLabel(const QByteArray& label) {
     return StrippedLabelView(label).toByteArray();
+}
+
+void MemberIndex::Add(ChannelMember* member) {
+    byNick[member->nick.trimmed()].push_back({nextOrder++, member});
+}
+
+void MemberIndex::Rename(ChannelMember* member, const QByteArray& newNick) {
+    const auto old = byNick.find(member->nick.trimmed());
+    if (old == byNick.end())
+        return;
+    std::vector<Entry>& from = old.value();
+    const auto it =
+        std::find_if(from.begin(), from.end(), [member](const Entry& e) { return e.member == member; });
+    if (it == from.end())
+        return;
+    const Entry entry = *it;
+    from.erase(it);
+    if (from.empty())
+        byNick.erase(old);
+    member->nick = newNick;
+    std::vector<Entry>& to = byNick[newNick.trimmed()];
+    const auto place = std::upper_bound(to.begin(), to.end(), entry.order,
+                                        [](uint64_t order, const Entry& e) { return order < e.order; });
+    to.insert(place, entry);
+}
+
+ChannelMember* MemberIndex::FindExact(const QByteArray& nick) const {
+    const auto bucket = byNick.constFind(nick.trimmed());
+    if (bucket == byNick.cend())
+        return nullptr;
+    for (auto it = bucket->rbegin(); it != bucket->rend(); ++it)
+        if (it->member->nick == nick)
+            return it->member;
+    return nullptr;
+}
+
+ChannelMember* MemberIndex::FindTrimmed(const QByteArray& nick) const {
+    const auto bucket = byNick.constFind(nick.trimmed());
+    return bucket == byNick.cend() ? nullptr : bucket->back().member;
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct MemberPosition {
     int16_t x = 0, y = 0, z = 0;
@@ -40,3 +42,26 @@ QByteArray MemberLabel(const ChannelMember& member);
 QByteArray StripMemberLabel(const QByteArray& label);
 // The same without a copy; the view points into label.
 QByteArrayView StrippedLabelView(QByteArrayView label);
+
+// Member records by trimmed nick, so that finding the record an event names costs the same
+// however many members have come and gone. Each nick's records are kept in the order they
+// were made; the newest comes first in every lookup. The index does not own the records.
+class MemberIndex {
+public:
+    // A new record, newer than every record added before it.
+    void Add(ChannelMember* member);
+    // Gives a record a new nick and files it under that nick, in its old place in the order.
+    void Rename(ChannelMember* member, const QByteArray& newNick);
+    // The newest record whose nick equals nick exactly.
+    ChannelMember* FindExact(const QByteArray& nick) const;
+    // The newest record whose trimmed nick equals the trimmed nick.
+    ChannelMember* FindTrimmed(const QByteArray& nick) const;
+
+private:
+    struct Entry {
+        uint64_t order;
+        ChannelMember* member;
+    };
+    QHash<QByteArray, std::vector<Entry>> byNick; // oldest first
+    uint64_t nextOrder = 0;
+};

@@ -103,22 +103,11 @@ void ChannelState::UpdateChannelCaption() {
 }
 
 ChannelMember* ChannelState::FindMember(const QByteArray& nick) const {
-    for (auto it = members.rbegin(); it != members.rend(); ++it)
-        if ((*it)->nick == nick)
-            return it->get();
-    return nullptr;
-}
-
-ChannelMember* ChannelState::FindTrimmed(const QByteArray& nick) const {
-    const QByteArray wanted = nick.trimmed();
-    for (auto it = members.rbegin(); it != members.rend(); ++it)
-        if ((*it)->nick.trimmed() == wanted)
-            return it->get();
-    return nullptr;
+    return memberIndex.FindExact(nick);
 }
 
 bool ChannelState::OnMemberLeft(const QByteArray& nick) {
-    ChannelMember* member = FindTrimmed(nick);
+    ChannelMember* member = memberIndex.FindTrimmed(nick);
     if (!member)
         return false;
     member->mapState = 2;
@@ -130,7 +119,7 @@ bool ChannelState::OnMemberPosition(const QByteArray& nick, int x, int y, int z,
     if (services.environment->DebugMode())
         Show("Rec: " + nick + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
              QByteArray::number(z));
-    ChannelMember* member = FindTrimmed(nick);
+    ChannelMember* member = memberIndex.FindTrimmed(nick);
     if (!member)
         return false;
     for (size_t i = member->trail.size() - 1; i > 0; --i)
@@ -149,7 +138,7 @@ bool ChannelState::OnMemberPosition(const QByteArray& nick, int x, int y, int z,
 bool ChannelState::OnMemberMarker(const QByteArray& nick, int x, int y, const QByteArray& text) {
     if (services.environment->DebugMode())
         Show("Marker: " + nick + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + text);
-    ChannelMember* member = FindTrimmed(nick);
+    ChannelMember* member = memberIndex.FindTrimmed(nick);
     if (!member)
         return false;
     member->markerX = x;
@@ -340,6 +329,7 @@ void ChannelState::OnJoin(const QByteArray& event) {
     list.ScheduleSort();
     const QByteArray shown = Colour(13) + Colour(13) + "JOIN: " + Colour(3) + ' ' + member->nick + " [" +
                              member->description + "] has joined " + name;
+    memberIndex.Add(member.get());
     members.push_back(std::move(member));
     if (!event.startsWith("joini") && !services.settings->HideJoinsPartsQuits)
         ShowWithOverlay(shown);
@@ -405,7 +395,7 @@ void ChannelState::OnNick(const QByteArray& event) {
         RequestChannelRefresh();
         return;
     }
-    member->nick = newNick;
+    memberIndex.Rename(member, newNick);
     const int row = FindMemberRow(oldNick);
     if (row < 0) {
         RequestChannelRefresh();

@@ -79,7 +79,7 @@ public:
     ChannelMember* OwnMember() const { return ownMember; }
     int MapCounter() const { return mapCounter; }
     MemberListModel* MemberList() { return &list; }
-    // Newest last; FindMember searches from the end.
+    // Newest last. A record's nick is changed only by the channel, which files records by nick.
     const std::vector<std::unique_ptr<ChannelMember>>& Members() const { return members; }
     const ChannelServices& Services() const { return services; }
 
@@ -117,7 +117,6 @@ private:
     bool RemovePresentMember(const QByteArray& nick);
     // Relabels a member's row and sorts; false (after asking for a refresh) when it has no row.
     bool RelabelRow(const QByteArray& rowNick, const ChannelMember& member);
-    ChannelMember* FindTrimmed(const QByteArray& nick) const;
     bool IsOwnNick(const QByteArray& nick) const;
 
     QByteArray name;
@@ -128,6 +127,7 @@ private:
     QByteArray topic;
     QByteArray caption;
     std::vector<std::unique_ptr<ChannelMember>> members;
+    MemberIndex memberIndex; // over members; a nick changes only through it
     ChannelMember* ownMember = nullptr;
     bool mapPending = false;
     int mapCounter = 0;

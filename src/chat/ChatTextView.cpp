@@ -1,32 +1,48 @@
 #include "chat/ChatTextView.h"
+#include "chat/ChatColours.h"
 #include "chat/ColourMarks.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
 #include "common/TimeStamp.h"
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+constexpr int kMargin = 4; // pixels between the text and the view's edges
+
+int LayoutHeight(const QTextLayout& layout) {
+    return qCeil(layout.boundingRect().height());
+}
+
+} // namespace
+
 ChatTextView::ChatTextView(Mode mode, const AppSettings& settings, const Clock& clock, QWidget* parent)
-    : QPlainTextEdit(parent), mode(mode), settings(settings), clock(clock), end(document()),
+    : QAbstractScrollArea(parent), mode(mode), settings(settings), clock(clock),
       copyAction(new QAction(tr("&Copy"), this)), clearAction(new QAction(tr("Cl&ear"), this)) {
-    setReadOnly(true);
-    setUndoRedoEnabled(false);
-    const ColourTable table = mode == Mode::Console ? ColourTable::Console : ColourTable::Chat;
-    for (int number = 0; number < int(formats.size()); ++number)
-        formats[number].setForeground(MarkColour(number, table));
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::IBeamCursor);
+    UpdateColours();
     SetViewFont(QStringLiteral("Arial"), 200);
 
-    connect(copyAction, &QAction::triggered, this, &QPlainTextEdit::copy);
+    connect(copyAction, &QAction::triggered, this, &ChatTextView::copy);
     connect(clearAction, &QAction::triggered, this, &ChatTextView::Clear);
     addAction(copyAction);
     if (mode != Mode::Query)
         addAction(clearAction);
 }
+
+ChatTextView::~ChatTextView() = default;
 
 void ChatTextView::AddLine(const QByteArray& text) {
     if (mode == Mode::Channel && text.startsWith("/clear")) {
@@ -35,49 +51,35 @@ void ChatTextView::AddLine(const QByteArray& text) {
     }
     // Every line starts in colour 0; the stamp stands before that first mark.
     QByteArray working = QByteArray(1, kColourMark) + "00" + text;
-    if (settings.UseTimestamps)
-        working.prepend(ChatTimeStamp(clock.TimeOfDay(), settings.ClassicTimestamps));
-    if (pending.isEmpty())
+    if (settings.UseTimestamps) {
+        // Reading the time of day costs a system call; the lines of one burst share it.
+        if (burstStamp.isEmpty())
+            burstStamp = ChatTimeStamp(clock.TimeOfDay(), settings.ClassicTimestamps);
+        working.prepend(burstStamp);
+    }
+    lines.Append(ParseColourText(working), ScrollBackLimit());
+    if (!flushPending) {
+        flushPending = true;
         QMetaObject::invokeMethod(this, &ChatTextView::Flush, Qt::QueuedConnection);
-    pending.append(ParseColourText(working));
-    // Lines beyond the scrollback would only be inserted to be trimmed again.
-    while (pending.size() > ScrollBackLimit())
-        pending.removeFirst();
-    if (mode == Mode::Channel)
-        extraScroll += int(text.size() / 60);
+    }
     emit LineAdded();
 }
 
 void ChatTextView::Flush() {
-    if (pending.isEmpty())
-        return;
-    // Each line is one block ended by a block separator, so the document holds the lines
-    // plus the empty block that the next line goes into.
-    document()->setMaximumBlockCount(ScrollBackLimit() + 1);
-    end.movePosition(QTextCursor::End);
-    end.beginEditBlock();
-    for (const ColourText& line : std::as_const(pending)) {
-        qsizetype start = 0;
-        for (const ColourRun& run : line.runs) {
-            end.insertText(line.text.mid(start, run.length), formats[run.colour < 16 ? run.colour : 0]);
-            start += run.length;
-        }
-        end.insertBlock();
-    }
-    end.endEditBlock();
-    pending.clear();
-
-    moveCursor(QTextCursor::End);
-    // Keeps long wrapped lines in view.
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + extraScroll);
-    extraScroll = 0;
+    flushPending = false;
+    burstStamp.clear();
+    UpdateScrollRange();
+    // New text brings the end into view; the newest line stands at the bottom.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
 }
 
 void ChatTextView::Clear() {
-    pending.clear();
-    extraScroll = 0;
-    end.select(QTextCursor::Document);
-    end.removeSelectedText();
+    lines.Clear();
+    anchor = caret = {};
+    ForgetLayouts();
+    UpdateScrollRange();
+    viewport()->update();
 }
 
 int ChatTextView::ScrollBackLimit() const {
@@ -86,12 +88,286 @@ int ChatTextView::ScrollBackLimit() const {
 
 void ChatTextView::SetViewFont(const QString& face, int heightTwips) {
     QFont viewFont(face.left(31));
-    viewFont.setPointSizeF(std::abs(heightTwips) / 20.0);
+    viewFont.setPointSizeF(std::max(1, std::abs(heightTwips)) / 20.0);
     viewFont.setBold(false);
     viewFont.setItalic(false);
-    // The document's default font: the inserted formats carry only colours, so this
-    // applies to every line at once.
-    setFont(viewFont);
+    setFont(viewFont); // every line is laid out again in it
+}
+
+QString ChatTextView::toPlainText() const {
+    QString text;
+    for (int i = 0; i < lines.Size(); ++i)
+        text += lines.At(i).text + '\n';
+    return text;
+}
+
+QList<QTextLayout::FormatRange> ChatTextView::LineFormats(int index) const {
+    QList<QTextLayout::FormatRange> ranges;
+    int start = 0;
+    for (const ColourRun& run : lines.At(index).runs) {
+        ranges.append({start, run.length, formats[run.colour < 16 ? run.colour : 0]});
+        start += run.length;
+    }
+    return ranges;
+}
+
+QTextLayout& ChatTextView::Layout(int index) const {
+    const int width = std::max(1, viewport()->width() - 2 * kMargin);
+    if (width != layoutWidth) {
+        layouts.clear();
+        layoutWidth = width;
+    }
+    std::unique_ptr<LaidOutLine>& laidOut = layouts[lines.FirstSerial() + index];
+    if (laidOut)
+        return laidOut->layout;
+    laidOut = std::make_unique<LaidOutLine>(lines.At(index).text, font(), viewport());
+    QTextLayout* layout = &laidOut->layout;
+    // Laid out as one run of text, shaped once; the colours are applied to its glyphs.
+    layout->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return *layout;
+}
+
+QList<ChatTextView::Placed> ChatTextView::Placement() const {
+    QList<Placed> placed;
+    const int count = lines.Size();
+    if (count == 0)
+        return placed;
+    const int height = viewport()->height();
+    int y = height - kMargin;
+    int index = std::clamp(verticalScrollBar()->value(), 0, count - 1);
+    for (; index >= 0 && y > 0; --index) {
+        y -= LayoutHeight(Layout(index));
+        placed.prepend({index, y});
+    }
+    if (index >= 0 || y <= kMargin)
+        return placed;
+    // Everything up to the named line fits: the first lines stand at the top instead.
+    placed.clear();
+    y = kMargin;
+    for (index = 0; index < count && y < height; ++index) {
+        placed.append({index, y});
+        y += LayoutHeight(Layout(index));
+    }
+    return placed;
+}
+
+void ChatTextView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    const QList<Placed> placed = Placement();
+    const auto [from, to] = std::minmax(anchor, caret);
+    for (const Placed& line : placed) {
+        const qint64 serial = lines.FirstSerial() + line.index;
+        int start = 0, end = 0;
+        if (HasSelection() && serial >= from.line && serial <= to.line) {
+            start = serial == from.line ? from.column : 0;
+            end = serial == to.line ? to.column : int(lines.At(line.index).text.size()) + 1;
+        }
+        DrawLine(painter, line.index, QPointF(kMargin, line.top), start, end);
+    }
+    // Only the lines in view keep their layouts.
+    const qint64 first = placed.isEmpty() ? 0 : lines.FirstSerial() + placed.first().index;
+    const qint64 last = placed.isEmpty() ? -1 : lines.FirstSerial() + placed.last().index;
+    std::erase_if(layouts,
+                  [first, last](const auto& entry) { return entry.first < first || entry.first > last; });
+}
+
+void ChatTextView::DrawLine(QPainter& painter, int index, QPointF origin, int start, int end) const {
+    const QTextLayout& layout = Layout(index);
+    LaidOutLine& laidOut = *layouts.at(lines.FirstSerial() + index);
+    const QList<QTextLayout::FormatRange> ranges = LineFormats(index);
+    if (end <= start) {
+        if (laidOut.glyphs.isEmpty()) {
+            for (const QTextLayout::FormatRange& range : ranges)
+                for (const QGlyphRun& run : layout.glyphRuns(range.start, range.length))
+                    laidOut.glyphs.append({run, range.format.foreground().color()});
+        }
+        for (const auto& [run, colour] : laidOut.glyphs) {
+            painter.setPen(colour);
+            painter.drawGlyphRun(origin, run);
+        }
+        return;
+    }
+    // The selection's background on each row it covers; a selected line break shows as a
+    // space's width after the row's end.
+    const int size = int(layout.text().size());
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine row = layout.lineAt(i);
+        const int rowEnd = row.textStart() + row.textLength();
+        const int left = std::max(start, row.textStart());
+        const int right = std::min(end, rowEnd);
+        const bool lineBreak = end > size && i == layout.lineCount() - 1;
+        if (left > right || (left == right && !lineBreak))
+            continue;
+        const qreal x1 = row.cursorToX(left);
+        const qreal x2 =
+            row.cursorToX(right) + (lineBreak ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) : 0);
+        painter.fillRect(QRectF(origin.x() + x1, origin.y() + row.y(), x2 - x1, row.height()),
+                         palette().brush(QPalette::Highlight));
+    }
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    for (const QTextLayout::FormatRange& range : ranges) {
+        const int rangeEnd = range.start + range.length;
+        const int cuts[] = {range.start, std::clamp(start, range.start, rangeEnd),
+                            std::clamp(end, range.start, rangeEnd), rangeEnd};
+        for (int piece = 0; piece < 3; ++piece) {
+            if (cuts[piece + 1] <= cuts[piece])
+                continue;
+            painter.setPen(piece == 1 ? highlighted : range.format.foreground().color());
+            for (const QGlyphRun& run : layout.glyphRuns(cuts[piece], cuts[piece + 1] - cuts[piece]))
+                painter.drawGlyphRun(origin, run);
+        }
+    }
+}
+
+void ChatTextView::UpdateScrollRange() {
+    QScrollBar* bar = verticalScrollBar();
+    const int last = std::max(0, lines.Size() - 1);
+    const int height = viewport()->height();
+    const int lineSpacing = std::max(1, fontMetrics().lineSpacing());
+    // A few lines that all fit need no scroll bar; laying them out costs nothing extra, as
+    // they are all in view.
+    int fitting = 0;
+    if (qint64(lines.Size()) * lineSpacing <= height) {
+        int y = 2 * kMargin;
+        for (int index = 0; index < lines.Size(); ++index)
+            y += LayoutHeight(Layout(index));
+        fitting = y <= height ? last : 0;
+    }
+    bar->setRange(fitting, last);
+    bar->setPageStep(std::max(1, height / lineSpacing));
+}
+
+void ChatTextView::ForgetLayouts() {
+    layouts.clear();
+    layoutWidth = -1;
+}
+
+void ChatTextView::UpdateColours() {
+    const std::array<QColor, 16> colours =
+        ChatColours(mode == Mode::Console ? ColourTable::Console : ColourTable::Chat, palette());
+    for (size_t number = 0; number < formats.size(); ++number)
+        formats[number].setForeground(colours[number]);
+}
+
+void ChatTextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRange();
+}
+
+void ChatTextView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+        UpdateColours();
+        ForgetLayouts();
+        viewport()->update();
+        break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        ForgetLayouts();
+        UpdateScrollRange();
+        viewport()->update();
+        break;
+    default:
+        break;
+    }
+}
+
+ChatTextView::TextPoint ChatTextView::PointAt(const QPoint& pos) const {
+    const QList<Placed> placed = Placement();
+    if (placed.isEmpty())
+        return {lines.EndSerial(), 0};
+    for (const Placed& line : placed) {
+        const QTextLayout& layout = Layout(line.index);
+        const qint64 serial = lines.FirstSerial() + line.index;
+        if (pos.y() < line.top)
+            return {serial, 0};
+        if (pos.y() >= line.top + LayoutHeight(layout) && &line != &placed.last())
+            continue;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine row = layout.lineAt(i);
+            if (pos.y() < line.top + row.y() + row.height() || i == layout.lineCount() - 1)
+                return {serial, row.xToCursor(pos.x() - kMargin)};
+        }
+    }
+    return {lines.EndSerial(), 0};
+}
+
+QString ChatTextView::SelectedText() const {
+    const auto [from, to] = std::minmax(anchor, caret);
+    QString text;
+    const qint64 end = std::min(to.line + 1, lines.EndSerial());
+    for (qint64 serial = std::max(from.line, lines.FirstSerial()); serial < end; ++serial) {
+        const QString& line = lines.At(int(serial - lines.FirstSerial())).text;
+        const int start = serial == from.line ? from.column : 0;
+        const int stop = serial == to.line ? to.column : int(line.size()) + 1; // past the end: the line break
+        if (start > line.size())
+            continue;
+        text += line.mid(start, std::min<qsizetype>(stop, line.size()) - start);
+        if (stop > line.size())
+            text += '\n';
+    }
+    return text;
+}
+
+void ChatTextView::copy() {
+    if (HasSelection())
+        QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void ChatTextView::selectAll() {
+    anchor = {lines.FirstSerial(), 0};
+    caret = {lines.EndSerial(), 0};
+    viewport()->update();
+}
+
+bool ChatTextView::Find(const QString& text, bool backward) {
+    if (text.isEmpty() || lines.Size() == 0)
+        return false;
+    const auto [from, to] = std::minmax(anchor, caret);
+    const TextPoint start = HasSelection() ? (backward ? from : to) : (backward ? caret : anchor);
+    const qint64 first = lines.FirstSerial(), end = lines.EndSerial();
+    const int step = backward ? -1 : 1;
+    for (qint64 serial = std::clamp(start.line, first, end - 1); serial >= first && serial < end;
+         serial += step) {
+        const QString& line = lines.At(int(serial - first)).text;
+        qsizetype found;
+        if (backward)
+            found =
+                serial == start.line
+                    ? (start.column > 0 ? line.lastIndexOf(text, start.column - 1, Qt::CaseInsensitive) : -1)
+                    : line.lastIndexOf(text, -1, Qt::CaseInsensitive);
+        else
+            found = line.indexOf(text, serial == start.line ? start.column : 0, Qt::CaseInsensitive);
+        if (found >= 0) {
+            anchor = {serial, int(found)};
+            caret = {serial, int(found + text.size())};
+            ScrollToLine(serial);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ChatTextView::ScrollToLine(qint64 serial) {
+    const int index = int(serial - lines.FirstSerial());
+    const QList<Placed> placed = Placement();
+    const bool inView = !placed.isEmpty() && index >= placed.first().index && index <= placed.last().index;
+    if (!inView)
+        verticalScrollBar()->setValue(index);
+    viewport()->update();
 }
 
 void ChatTextView::keyPressEvent(QKeyEvent* event) {
@@ -100,21 +376,86 @@ void ChatTextView::keyPressEvent(QKeyEvent* event) {
         ShowContextMenu(KeyboardMenuPosition());
         return;
     }
-    if (!inputLine || event->key() == Qt::Key_Menu) {
-        QPlainTextEdit::keyPressEvent(event);
-        return;
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!typed) {
+        QScrollBar* bar = verticalScrollBar();
+        if (event->matches(QKeySequence::Copy))
+            copy();
+        else if (event->matches(QKeySequence::SelectAll))
+            selectAll();
+        else if (event->key() == Qt::Key_PageUp)
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        else if (event->key() == Qt::Key_PageDown)
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        else if (event->key() == Qt::Key_Up)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (event->key() == Qt::Key_Down)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        else if (event->matches(QKeySequence::MoveToStartOfDocument))
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        else if (event->matches(QKeySequence::MoveToEndOfDocument))
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        else
+            QAbstractScrollArea::keyPressEvent(event);
     }
-    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint();
-    if (!typed)
-        QPlainTextEdit::keyPressEvent(event);
+    if (!inputLine || event->key() == Qt::Key_Menu)
+        return;
     inputLine->setFocus(Qt::OtherFocusReason);
     if (typed)
         QCoreApplication::sendEvent(inputLine, event);
 }
 
+void ChatTextView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    caret = PointAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        anchor = caret;
+    selecting = true;
+    viewport()->update();
+}
+
+void ChatTextView::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    // Dragging past the top or bottom edge scrolls, so a selection can span more than a page.
+    const QPoint pos = event->position().toPoint();
+    if (pos.y() < 0)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (pos.y() >= viewport()->height())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    caret = PointAt(pos);
+    viewport()->update();
+}
+
+void ChatTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const TextPoint at = PointAt(event->position().toPoint());
+    if (at.line < lines.FirstSerial() || at.line >= lines.EndSerial())
+        return;
+    const QString& text = lines.At(int(at.line - lines.FirstSerial())).text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    finder.setPosition(std::min<qsizetype>(at.column, text.size()));
+    const qsizetype start = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+    finder.setPosition(std::max<qsizetype>(start, 0));
+    const qsizetype end = finder.toNextBoundary();
+    anchor = {at.line, int(std::max<qsizetype>(start, 0))};
+    caret = {at.line, int(end < 0 ? text.size() : end)};
+    selecting = false; // the release keeps the word
+    viewport()->update();
+}
+
 void ChatTextView::mouseReleaseEvent(QMouseEvent* event) {
-    QPlainTextEdit::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || mode == Mode::Query)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (selecting)
+        caret = PointAt(event->position().toPoint());
+    selecting = false;
+    if (HasSelection() && QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+    if (mode == Mode::Query)
         return;
     // Selecting with the mouse copies; the input line then takes the keys again.
     copy();

@@ -1,27 +1,34 @@
 #pragma once
+#include "chat/ChatLineRing.h"
 #include "chat/ColourText.h"
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QGlyphRun>
 #include <QPointer>
-#include <QTextCharFormat>
-#include <QTextCursor>
+#include <QTextLayout>
 #include <array>
+#include <memory>
+#include <unordered_map>
 
 struct AppSettings;
 class Clock;
 
 // The read-only text of a chat window (channel, query or console). Lines arrive as wire
-// bytes with colour marks through AddLine; nothing in them is ever read as markup.
-class ChatTextView : public QPlainTextEdit {
+// bytes with colour marks through AddLine and are parsed once into a line that never changes;
+// nothing in them is ever read as markup. Only the lines in view are laid out, each once
+// until the width, font or palette changes, so a burst of lines costs little more than
+// parsing them.
+class ChatTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     enum class Mode { Channel, Query, Console };
 
     ChatTextView(Mode mode, const AppSettings& settings, const Clock& clock, QWidget* parent = nullptr);
+    ~ChatTextView() override;
 
     // Appends one line in its colours, with the time stamp when UseTimestamps is on, and
     // keeps at most ScrollBackLines lines. A channel view clears itself instead on a line
-    // that begins with "/clear". Lines reach the document together on the next turn of the
-    // event loop, so that a burst is laid out and painted once; Flush puts them in now.
+    // that begins with "/clear". The view scrolls to the end on the next turn of the event
+    // loop, so that a burst is painted once; Flush does it now.
     void AddLine(const QByteArray& text);
     void Flush();
     void Clear();
@@ -29,6 +36,19 @@ public:
     // Face and height (in twips, 1/20 point) for all text of the view, old and new.
     void SetViewFont(const QString& face, int heightTwips);
     QFont ViewFont() const { return font(); }
+
+    // The text as shown, each line ended by '\n'.
+    QString toPlainText() const;
+    int LineCount() const { return lines.Size(); }
+    // The formats line `index` (0 the oldest) is drawn with: its colour runs in this view's
+    // colours, over the view's font.
+    QList<QTextLayout::FormatRange> LineFormats(int index) const;
+
+    // The selection as text, lines separated by '\n'; empty when nothing is selected.
+    QString SelectedText() const;
+    // Selects the next occurrence of text after the selection (before it when backward),
+    // case-insensitively, and scrolls it into view. False when there is none.
+    bool Find(const QString& text, bool backward = false);
 
     // "&Copy" and "Cl&ear", for the owning window's context and Edit menus.
     QAction* CopyAction() const { return copyAction; }
@@ -39,16 +59,52 @@ public:
     // or console view copies the selection and gives it the focus too.
     void SetInputLine(QWidget* input) { inputLine = input; }
 
+public slots:
+    // Named as the Edit menu looks them up on the focus widget.
+    void copy();
+    void selectAll();
+
 signals:
     // After each appended line; the owning window marks its tab.
     void LineAdded();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A place in the text: a line by its serial number and a character in it. A column past
+    // the line's end stands after its line break.
+    struct TextPoint {
+        qint64 line = 0;
+        int column = 0;
+        auto operator<=>(const TextPoint&) const = default;
+    };
+    // A line on screen: its index in the ring and the y of its top in the viewport.
+    struct Placed {
+        int index;
+        int top;
+    };
+
+    QTextLayout& Layout(int index) const;
+    // Draws a line with its top-left corner at origin; characters start to end are selected.
+    void DrawLine(QPainter& painter, int index, QPointF origin, int start, int end) const;
+    // The lines in view, top to bottom, from the scroll bar's value: the line it names at the
+    // bottom, or the first lines from the top when they do not fill the view.
+    QList<Placed> Placement() const;
+    TextPoint PointAt(const QPoint& pos) const;
+    bool HasSelection() const { return anchor != caret; }
+    void ScrollToLine(qint64 serial);
+    void ForgetLayouts();
+    void UpdateColours();
+    void UpdateScrollRange();
     void ShowContextMenu(const QPoint& globalPos);
     QPoint KeyboardMenuPosition() const;
     int ScrollBackLimit() const;
@@ -56,10 +112,21 @@ private:
     const Mode mode;
     const AppSettings& settings;
     const Clock& clock;
-    QTextCursor end;
-    QList<ColourText> pending;
-    int extraScroll = 0;
-    std::array<QTextCharFormat, 16> formats; // numbers 16 to 99 draw as 0, black
+    ChatLineRing lines;
+    std::array<QTextCharFormat, 16> formats; // numbers 16 to 99 draw as 0
+    // A line laid out at the view's width, with its glyphs in their colours once drawn.
+    struct LaidOutLine {
+        LaidOutLine(const QString& text, const QFont& font, QPaintDevice* device)
+            : layout(text, font, device) {}
+        QTextLayout layout;
+        QList<std::pair<QGlyphRun, QColor>> glyphs;
+    };
+    mutable std::unordered_map<qint64, std::unique_ptr<LaidOutLine>> layouts; // by serial, lines in view
+    mutable int layoutWidth = -1;
+    TextPoint anchor, caret; // the selection runs between them
+    bool selecting = false;
+    bool flushPending = false;
+    QByteArray burstStamp; // the time stamp of the lines since the last Flush
     QAction* copyAction;
     QAction* clearAction;
     QPointer<QWidget> inputLine;

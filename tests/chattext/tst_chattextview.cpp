@@ -1,3 +1,4 @@
+#include "chat/ChatColours.h"
 #include "chat/ChatTextView.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
@@ -6,8 +7,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,29 +27,26 @@ struct Piece {
 };
 using Pieces = QList<Piece>;
 
-// The view's text read back from its document, character by character with the colour of
-// its format; lines are separated by '\n'.
+// The view's text read back character by character with the colour of its format; lines
+// are separated by '\n'.
 struct Shown {
     QString text;
     QList<QRgb> colours;
 };
 
+// Each line with the colour its formats give every character; lines end with '\n'.
 Shown ReadBack(ChatTextView& view) {
     view.Flush();
-    const QTextDocument& document = *view.document();
+    const QStringList texts = view.toPlainText().split('\n');
     Shown shown;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin()) {
-            shown.text += '\n';
-            shown.colours += 0;
+    for (int i = 0; i < view.LineCount(); ++i) {
+        for (const QTextLayout::FormatRange& range : view.LineFormats(i)) {
+            shown.text += texts.at(i).mid(range.start, range.length);
+            for (int c = 0; c < range.length; ++c)
+                shown.colours += range.format.foreground().color().rgb() & 0xffffff;
         }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            shown.text += fragment.text();
-            const QRgb colour = fragment.charFormat().foreground().color().rgb() & 0xffffff;
-            for (qsizetype i = 0; i < fragment.length(); ++i)
-                shown.colours += colour;
-        }
+        shown.text += '\n';
+        shown.colours += 0;
     }
     return shown;
 }
@@ -88,11 +84,17 @@ private slots:
     void ScrollBack_data();
     void ScrollBack();
     void LoweredScrollBackTrimsAtOnce();
+    void RaisedScrollBackKeepsTheOrder();
     void ClearCommand_data();
     void ClearCommand();
     void FontAppliesToAllText();
     void TypedKeysGoToTheInputLine();
     void LeftReleaseCopiesSelection();
+    void DragSelectsAcrossLines();
+    void SelectionSurvivesTrimming();
+    void FindSelectsMatches();
+    void PaintsNewestLineInItsColours();
+    void DarkPalette();
 
 private:
     AppSettings settings;
@@ -291,15 +293,16 @@ void TestChatTextView::FontAppliesToAllText() {
     view.AddLine("\x0b"
                  "13after");
     view.Flush();
-    const QTextDocument& document = *view.document();
+    QCOMPARE(view.ViewFont().family(), "Courier");
+    QCOMPARE(view.ViewFont().pointSizeF(), 13.0);
+    QVERIFY(!view.ViewFont().bold() && !view.ViewFont().italic());
+    // The runs carry colours only, so every line is drawn in the view's font.
     int fragments = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it, ++fragments) {
-            // The font the layout draws with: the format's own font over the document's.
-            const QFont drawn = it.fragment().charFormat().font().resolve(document.defaultFont());
-            QCOMPARE(drawn.family(), "Courier");
-            QCOMPARE(drawn.pointSizeF(), 13.0);
-            QVERIFY(!drawn.bold() && !drawn.italic());
+    for (int i = 0; i < view.LineCount(); ++i) {
+        for (const QTextLayout::FormatRange& range : view.LineFormats(i)) {
+            QVERIFY(!range.format.hasProperty(QTextFormat::FontFamilies));
+            QVERIFY(!range.format.hasProperty(QTextFormat::FontPointSize));
+            ++fragments;
         }
     }
     QCOMPARE(fragments, 3);
@@ -342,6 +345,144 @@ void TestChatTextView::LeftReleaseCopiesSelection() {
     view.selectAll();
     QTest::mouseRelease(view.viewport(), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), "copy me\n");
+}
+
+void TestChatTextView::RaisedScrollBackKeepsTheOrder() {
+    AppSettings limited;
+    limited.ScrollBackLines = 3;
+    ChatTextView view(Mode::Channel, limited, clock);
+    for (int i = 1; i <= 5; ++i)
+        view.AddLine("l" + QByteArray::number(i));
+    limited.ScrollBackLines = 5;
+    for (int i = 6; i <= 8; ++i)
+        view.AddLine("l" + QByteArray::number(i));
+    QCOMPARE(Text(view), "l4\nl5\nl6\nl7\nl8\n");
+}
+
+namespace {
+// A shown channel view with big text, so that lines and characters are easy to hit.
+struct ShownView {
+    ChatTextView view;
+    ShownView(const AppSettings& settings, const Clock& clock) : view(Mode::Channel, settings, clock) {
+        view.SetViewFont("DejaVu Sans", 400);
+        view.resize(600, 300);
+        view.show();
+    }
+    // A point on line `row` (0 at the top), at x.
+    QPoint At(int row, int x) const {
+        const int spacing = view.fontMetrics().lineSpacing();
+        return QPoint(x, 4 + row * spacing + spacing / 2);
+    }
+};
+} // namespace
+
+void TestChatTextView::DragSelectsAcrossLines() {
+    ShownView shown(settings, clock);
+    ChatTextView& view = shown.view;
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const char* line : {"first line",
+                             "\x0b"
+                             "5second line",
+                             "third line"})
+        view.AddLine(line);
+    view.Flush();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, shown.At(0, 1));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, shown.At(2, 590));
+    QCOMPARE(QApplication::clipboard()->text(), "first line\nsecond line\nthird line");
+    QCOMPARE(view.SelectedText(), "first line\nsecond line\nthird line");
+}
+
+void TestChatTextView::SelectionSurvivesTrimming() {
+    AppSettings limited;
+    limited.ScrollBackLines = 3;
+    ChatTextView view(Mode::Query, limited, clock);
+    for (const char* line : {"one", "two", "three"})
+        view.AddLine(line);
+    view.selectAll();
+    QCOMPARE(view.SelectedText(), "one\ntwo\nthree\n");
+    // The selection ends after the last line's break: lines after it are not selected, and
+    // lines that drop out of the scrollback leave it.
+    view.AddLine("four");
+    QCOMPARE(view.SelectedText(), "two\nthree\n");
+    view.Clear();
+    QCOMPARE(view.SelectedText(), QString());
+}
+
+void TestChatTextView::FindSelectsMatches() {
+    ChatTextView view(Mode::Query, settings, clock);
+    for (const char* line : {"a dragon", "no match",
+                             "\x0b"
+                             "4DRAGON here"})
+        view.AddLine(line);
+    QVERIFY(view.Find("dragon"));
+    QCOMPARE(view.SelectedText(), "dragon");
+    QVERIFY(view.Find("dragon"));
+    QCOMPARE(view.SelectedText(), "DRAGON");
+    QVERIFY(!view.Find("dragon"));
+    QVERIFY(view.Find("dragon", true));
+    QCOMPARE(view.SelectedText(), "dragon");
+    QVERIFY(!view.Find("wyvern"));
+}
+
+namespace {
+int CountPixels(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    return count;
+}
+} // namespace
+
+void TestChatTextView::PaintsNewestLineInItsColours() {
+    ShownView shown(settings, clock);
+    ChatTextView& view = shown.view;
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // Far more lines than fit: only the newest, at the bottom, is red.
+    for (int i = 0; i < 200; ++i)
+        view.AddLine("\x0b"
+                     "3older line " +
+                     QByteArray::number(i));
+    view.AddLine("\x0b"
+                 "13NEWEST");
+    view.Flush();
+    const QImage image = view.viewport()->grab().toImage();
+    QVERIFY(CountPixels(image, kRed) > 50);
+    QCOMPARE(image.pixel(image.width() - 1, 0) & 0xffffff,
+             view.palette().color(QPalette::Base).rgb() & 0xffffff);
+}
+
+void TestChatTextView::DarkPalette() {
+    ShownView shown(settings, clock);
+    ChatTextView& view = shown.view;
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x24));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    view.setPalette(dark);
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QByteArray line = "plain";
+    for (int number = 1; number < 16; ++number)
+        line += "\x0b" + QByteArray::number(number) + "xx";
+    view.AddLine(line);
+    view.Flush();
+    const QList<QTextLayout::FormatRange> formats = view.LineFormats(0);
+    // Colour 0 is the theme's text colour; the others keep their hue and can be read.
+    QCOMPARE(formats.first().format.foreground().color(), QColor(0xe0, 0xe0, 0xe0));
+    for (int number = 1; number < 16; ++number) {
+        const QColor drawn = formats.at(number).format.foreground().color();
+        const QColor table = MarkColour(number, ColourTable::Chat);
+        QVERIFY(qAbs(drawn.hslHue() - table.hslHue()) <= 1);
+        QVERIFY2(ContrastRatio(drawn, dark.color(QPalette::Base)) >= 4.5, qPrintable(drawn.name()));
+    }
+    const QImage image = view.viewport()->grab().toImage();
+    QCOMPARE(image.pixel(image.width() - 1, 0) & 0xffffff, 0x202024u);
+    QVERIFY(CountPixels(image, 0xe0e0e0) > 20);
+    // On a light theme the table's own colours are drawn.
+    view.setPalette(QPalette(Qt::white));
+    const QPalette light = view.palette();
+    QCOMPARE(view.LineFormats(0).at(1).format.foreground().color(), MarkColour(1, ColourTable::Chat));
+    QCOMPARE(view.LineFormats(0).at(8).format.foreground().color(), MarkColour(8, ColourTable::Chat));
+    QCOMPARE(view.LineFormats(0).first().format.foreground().color(), light.color(QPalette::Text));
 }
 
 QTEST_MAIN(TestChatTextView)
