@@ -8,7 +8,6 @@
 #include "common/PasswordKeyring.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
-#include "map/NoMapWindows.h"
 #include "net/ConsoleSink.h"
 #include "net/LinkStandIns.h"
 #include "net/NetPrompts.h"

@@ -1,8 +1,10 @@
 #pragma once
 // Stand-ins for the windows that the server link hands lines to, for builds and tools
-// that have none: every channel event is "not a member", private messages go to the console.
+// that have none: every channel event is "not a member", private messages go to the console,
+// channels have no maps.
 #include "chat/ChannelWindows.h"
 #include "chat/QueryWindows.h"
+#include "map/MapWindows.h"
 
 class NoChannelWindows : public ChannelWindows {
 public:
@@ -18,4 +20,11 @@ public:
     bool CreateQueryWindow(const QByteArray&) override { return false; }
     void AddQueryLine(const QByteArray&, const QByteArray&) override {}
     void RenameQueryWindow(const QByteArray&, const QByteArray&) override {}
+};
+
+class NoMapWindows : public MapWindows {
+public:
+    void OpenChannelMap(const QByteArray&) override {}
+    void CloseChannelMaps(const QByteArray&) override {}
+    void ShowOverlay(const QByteArray&, const QByteArray&) override {}
 };
