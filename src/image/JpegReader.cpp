@@ -19,12 +19,6 @@ struct ErrorManager {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1);
 }
 
-// Warnings report corrupt or truncated data, which would otherwise show as a half-grey picture.
-void EscapeOnWarning(j_common_ptr info, int level) {
-    if (level < 0)
-        EscapeOnError(info);
-}
-
 void DiscardMessage(j_common_ptr) {}
 
 QList<QRgb> GreyRamp() {
@@ -81,8 +75,9 @@ bool ReadJpeg(const QByteArray& bytes, Bitmap& picture) {
     std::memset(&info, 0, sizeof info); // lets jpeg_destroy_decompress run even if creation failed
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
+    // As with the library's standard handling, only fatal errors refuse the file: a warning
+    // (stray bytes before a marker, data cut short) still gives the picture as far as it goes.
     errors.standard.error_exit = EscapeOnError;
-    errors.standard.emit_message = EscapeOnWarning;
     errors.standard.output_message = DiscardMessage;
     const bool decoded = Decode(info, errors, bytes, picture);
     jpeg_destroy_decompress(&info);

@@ -54,6 +54,8 @@ private slots:
     void reservedByteOf32BitPixelsIsNotAlpha();
     void readsColourJpegQuantised();
     void readsGreyJpegWithGreyRamp();
+    void readsJpegsWithWarnings_data();
+    void readsJpegsWithWarnings();
     void refusesBadJpegs_data();
     void refusesBadJpegs();
     void fileTypeFromExtension_data();
@@ -243,9 +245,34 @@ void TestImage::refusesBadJpegs_data() {
     QTest::newRow("text") << QByteArray("not a picture\0with a NUL", 24);
     QTest::newRow("bitmap") << Fixture("b8.bmp");
     QTest::newRow("start marker only") << QByteArray("\xFF\xD8", 2);
-    QTest::newRow("truncated") << colour.left(colour.size() / 2);
     QTest::newRow("60000 x 60000") << huge;
     QTest::newRow("width 0") << noSize;
+}
+
+// Data that libjpeg only warns about is read, as far as it goes.
+void TestImage::readsJpegsWithWarnings_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whole"); // every pixel as in the intact file
+    const QByteArray colour = Fixture("colour.jpg");
+    const qsizetype scan = colour.indexOf("\xFF\xDA");
+    QVERIFY(scan > 0);
+    QTest::newRow("stray bytes before a marker")
+        << QByteArray(colour).insert(scan, "\x12\x34\x56", 3) << true;
+    QTest::newRow("cut short") << colour.left(colour.size() * 3 / 4) << false;
+}
+
+void TestImage::readsJpegsWithWarnings() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whole);
+    Bitmap picture;
+    QVERIFY(ReadJpeg(bytes, picture));
+    Bitmap intact;
+    QVERIFY(ReadJpeg(Fixture("colour.jpg"), intact));
+    QCOMPARE(picture.Width(), intact.Width());
+    QCOMPARE(picture.Height(), intact.Height());
+    for (int y = 0; whole && y < intact.Height(); ++y)
+        QCOMPARE(QByteArrayView(picture.Row(y), picture.Width()),
+                 QByteArrayView(intact.Row(y), intact.Width()));
 }
 
 void TestImage::refusesBadJpegs() {
