@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     timer.restart();
     for (qsizetype pos = 0; pos < stream.size(); pos += kReadSize)
         link.ReceiveBytes(QByteArrayView(stream).sliced(pos, qMin(kReadSize, stream.size() - pos)));
+    link.DrainAll();
     const qint64 total = timer.nsecsElapsed();
 
     std::printf("framing:            %.0f lines/s\n", LinesPerSecond(framing));

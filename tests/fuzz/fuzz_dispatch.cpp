@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QCoreApplication app(argc, argv);
     static LinkFixture* fixture = new LinkFixture;
     fixture->link.ReceiveBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    fixture->link.DrainAll();
     fixture->console.lines.clear();
     fixture->channels.open.clear();
     fixture->queries.windows.clear();
