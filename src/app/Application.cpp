@@ -15,6 +15,12 @@
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 
+namespace {
+// Where the main window's size and place are kept between runs.
+const QString kPlacementSection = QStringLiteral("Misc");
+const QString kPlacementKey = QStringLiteral("MainWindowPlacement");
+} // namespace
+
 Application::Application(const QString& profilePath, DesktopServices services)
     : profile(profilePath), desktop(services) {
     if (!desktop.keyring) {
@@ -27,6 +33,15 @@ Application::Application(const QString& profilePath, DesktopServices services)
 Application::~Application() {
     if (console)
         console->AllowClose();
+    // The channels' parts and the quit reach the server before the socket closes; a dead
+    // server holds up the exit for a second at most.
+    if (chatWindows)
+        chatWindows->CloseAllChannelWindows();
+    if (link)
+        link->CloseForExit(1000);
+    if (mainWindow)
+        profile.WriteString(kPlacementSection, kPlacementKey,
+                            QString::fromLatin1(mainWindow->saveGeometry().toBase64()));
     delete mainWindow;
     positionTimer.reset();
     gameLink.reset();
@@ -37,6 +52,7 @@ Application::~Application() {
 
 bool Application::Start() {
     mainWindow = new MainWindow;
+    mainWindow->RestorePlacement(profile.GetString(kPlacementSection, kPlacementKey).toLatin1());
     SplashScreen::ShowSplash(mainWindow, profile);
     if (!desktop.prompts) {
         ownPrompts = std::make_unique<QtPrompts>(mainWindow);
@@ -92,6 +108,9 @@ void Application::UpdateCommandTexts() {
     mainWindow->connectAction->setText(link->ConnectCommandText());
     mainWindow->attachAction->setText(gameLink->ToggleMenuText());
     mainWindow->attachAction->setIconText(gameLink->ToggleButtonText());
+    mainWindow->SetStatusText(ConnectionStatusText(link.get()));
+    if (!link->IsConnected())
+        chatWindows->MarkChannelsOffline();
 }
 
 ServerConsole* Application::ShowConsole() {

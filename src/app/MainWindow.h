@@ -24,10 +24,14 @@ public:
     ~MainWindow() override;
 
     // Adds a child window with its QuickSwitch tab; the tab goes when the widget is destroyed.
-    void AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind);
+    void AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind, bool inFront = true);
     // ChildWindowHost, for channel and query windows.
-    void AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind) override;
+    void AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind,
+                  bool inFront = true) override;
+    // A saved placement, or a comfortable size; either way the window fits its screen.
+    void RestorePlacement(const QByteArray& saved);
     void ActivateChild(QWidget* child) override;
+    void RemoveChild(QWidget* child) override;
     bool IsActiveChild(const QWidget* child) const;
     void RenameChild(QWidget* child, const QString& tabName) override;
     void SetChildTitle(QWidget* child, const QString& title) override;
