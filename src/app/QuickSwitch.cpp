@@ -61,6 +61,10 @@ void QuickSwitch::MarkTab(QWidget* window, int level) {
     if (index < 0)
         return;
     const int mark = level < 0 ? -1 : qMax(Mark(window), qMin(level, 2));
+    // Every chat line marks its tab: only a change of mark touches the tab bar, whose layout
+    // is redone for every tab on each change.
+    if (mark == Mark(window))
+        return;
     marks.insert(window, mark);
     setTabIcon(index, mark < 0 ? QIcon() : MarkIcon(mark));
 }
