@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
-#include <QWidget>
+
+class QWidget;
 
 // What child windows need from the main window: their sub-window and QuickSwitch tab, the
 // active-window test for activity marks, and the first status-bar pane.
@@ -13,7 +14,7 @@ public:
     virtual void AddChild(QWidget* child, const QString& tabName, Kind kind, bool inFront = true) = 0;
     virtual void ActivateChild(QWidget* child) = 0;
     // Deletes the child together with its frame, so that no empty frame is left behind.
-    virtual void RemoveChild(QWidget* child) { delete child; }
+    virtual void RemoveChild(QWidget* child) = 0;
     virtual void RenameChild(QWidget* child, const QString& tabName) = 0;
     virtual void SetChildTitle(QWidget* child, const QString& title) = 0;
     // New text in a window that is not active marks its tab; the active window's mark is cleared.

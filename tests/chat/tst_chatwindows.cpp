@@ -32,6 +32,7 @@ struct FakeHost : ChildWindowHost, StateListenerRegistry, Prompts, MemberActionH
     QList<StateListener*> listeners;
     void AddChild(QWidget* child, const QString&, Kind, bool) override { children.append(child); }
     void ActivateChild(QWidget*) override {}
+    void RemoveChild(QWidget* child) override { delete child; }
     void RenameChild(QWidget*, const QString&) override {}
     void SetChildTitle(QWidget* child, const QString& title) override { titles[child] = title; }
     void MarkActivity(QWidget*, int) override {}
