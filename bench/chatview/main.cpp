@@ -117,6 +117,7 @@ Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& 
         {settings, profile, desktop, desktop, desktop, desktop, chats, chats, bugs, remote, clock});
     desktop.link = &link;
     link.ReceiveBytes("$join #hunt\r\n$join #other\r\n");
+    link.DrainAll();
     ChannelWindow* hunt = chats.Channel("#hunt");
     window.Area()->tileSubWindows();
     window.ActivateChild(chats.Channel("#other"));
@@ -132,6 +133,7 @@ Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& 
     for (const QByteArray& read : reads) {
         const long long paintsBefore = counter.paints;
         link.ReceiveBytes(read);
+        link.DrainAll();
         QCoreApplication::processEvents();
         if (counter.paints == paintsBefore)
             viewport->repaint();

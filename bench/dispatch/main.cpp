@@ -138,6 +138,7 @@ QByteArray ChannelTraffic(int members) {
 void Feed(ServerLink& link, const QByteArray& stream) {
     for (qsizetype pos = 0; pos < stream.size(); pos += kReadSize)
         link.ReceiveBytes(QByteArrayView(stream).sliced(pos, qMin(kReadSize, stream.size() - pos)));
+    link.DrainAll();
 }
 
 // Wall and processor seconds of one call.
@@ -217,11 +218,11 @@ int main(int argc, char** argv) {
             ServerLink link({settings, profile, console, prompts, prompts, prompts, channels, queries, bugs,
                              remote, clock});
             channels.services.connection = &link;
-            link.ReceiveBytes("$join #hunt\r\n");
+            Feed(link, "$join #hunt\r\n");
             QByteArray joins;
             for (int i = 0; i < members; ++i)
                 joins += "#hunt joini " + Nick(i) + " adventurer \r\n";
-            link.ReceiveBytes(joins);
+            Feed(link, joins);
             runs.push_back(Time([&] { Feed(link, stream); }));
             shown = channels.windows.front()->shown;
         }

@@ -28,6 +28,12 @@
 #include <QAction>
 #include <QDir>
 
+namespace {
+// Where the main window's size and place are kept between runs.
+const QString kPlacementSection = QStringLiteral("Misc");
+const QString kPlacementKey = QStringLiteral("MainWindowPlacement");
+} // namespace
+
 Application::Application(const QString& profilePath, DesktopServices services)
     : profile(profilePath), desktop(services) {
     if (!desktop.keyring) {
@@ -43,6 +49,15 @@ Application::~Application() {
         macroTable->SaveMacros(profile);
     if (console)
         console->AllowClose();
+    // The channels' parts and the quit reach the server before the socket closes; a dead
+    // server holds up the exit for a second at most.
+    if (chatWindows)
+        chatWindows->CloseAllChannelWindows();
+    if (link)
+        link->CloseForExit(1000);
+    if (mainWindow)
+        profile.WriteString(kPlacementSection, kPlacementKey,
+                            QString::fromLatin1(mainWindow->saveGeometry().toBase64()));
     delete mainWindow;
     positionTimer.reset();
     bugLists.reset();
@@ -56,6 +71,7 @@ Application::~Application() {
 
 bool Application::Start() {
     mainWindow = new MainWindow;
+    mainWindow->RestorePlacement(profile.GetString(kPlacementSection, kPlacementKey).toLatin1());
     SplashScreen::ShowSplash(mainWindow, profile);
     if (!desktop.prompts) {
         ownPrompts = std::make_unique<QtPrompts>(mainWindow);
@@ -196,6 +212,9 @@ void Application::UpdateCommandTexts() {
     mainWindow->connectAction->setText(link->ConnectCommandText());
     mainWindow->attachAction->setText(gameLink->ToggleMenuText());
     mainWindow->attachAction->setIconText(gameLink->ToggleButtonText());
+    mainWindow->SetStatusText(ConnectionStatusText(link.get()));
+    if (!link->IsConnected())
+        chatWindows->MarkChannelsOffline();
 }
 
 ServerConsole* Application::ShowConsole() {

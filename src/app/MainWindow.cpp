@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,7 +37,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(macrosButton, &QToolButton::clicked, macroPanelAction, &QAction::trigger);
     connect(macroPanelAction, &QAction::enabledChanged, macrosButton, &QWidget::setEnabled);
     macrosButton->setEnabled(macroPanelAction->isEnabled());
-    resize(1000, 720);
+    RestorePlacement(QByteArray());
 }
 
 MainWindow::~MainWindow() {
@@ -155,7 +156,9 @@ void MainWindow::CreateMenus() {
     aboutAction = help->addAction(tr("&About Vantor..."));
 }
 
-void MainWindow::AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind) {
+void MainWindow::AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind, bool inFront) {
+    QMdiSubWindow* previous = mdiArea->activeSubWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     child->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -172,12 +175,36 @@ void MainWindow::AddChildWindow(QWidget* child, const QString& tabName, ChildKin
     const int offset = 24 * ((mdiArea->subWindowList().size() - 1) % 8);
     sub->move(offset, offset);
     sub->show();
-    ActivateChild(child);
+    if (inFront || !previous) {
+        ActivateChild(child);
+        return;
+    }
+    // Opened by someone else: the player's window keeps the front and the keyboard.
+    mdiArea->setActiveSubWindow(previous);
+    if (focus)
+        focus->setFocus();
+    quickSwitch->MarkTab(child, 1);
 }
 
-void MainWindow::AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind) {
+void MainWindow::AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind, bool inFront) {
     AddChildWindow(child, tabName,
-                   kind == ChildWindowHost::Kind::Channel ? ChildKind::Channel : ChildKind::Query);
+                   kind == ChildWindowHost::Kind::Channel ? ChildKind::Channel : ChildKind::Query, inFront);
+}
+
+void MainWindow::RestorePlacement(const QByteArray& saved) {
+    if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved)))
+        resize(1000, 720);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Room for the window manager's frame, which is not known before the window is shown.
+    const QRect available = screen->availableGeometry().adjusted(0, 0, -16, -48);
+    resize(size().boundedTo(available.size()));
+    if (!available.contains(QRect(pos(), size()))) {
+        QRect placed(QPoint(), size());
+        placed.moveCenter(available.center());
+        move(placed.topLeft());
+    }
 }
 
 QMdiSubWindow* MainWindow::SubWindowOf(const QWidget* child) const {
@@ -206,6 +233,11 @@ void MainWindow::HideChild(QWidget* child) {
     // The window that was in front before comes back, with its tab.
     if (mdiArea->activeSubWindow() == sub)
         mdiArea->activatePreviousSubWindow();
+}
+
+void MainWindow::RemoveChild(QWidget* child) {
+    QMdiSubWindow* sub = SubWindowOf(child);
+    delete (sub ? static_cast<QWidget*>(sub) : child);
 }
 
 bool MainWindow::IsActiveChild(const QWidget* child) const {

@@ -24,13 +24,17 @@ public:
     ~MainWindow() override;
 
     // Adds a child window with its QuickSwitch tab; the tab goes when the widget is destroyed.
-    void AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind);
+    void AddChildWindow(QWidget* child, const QString& tabName, ChildKind kind, bool inFront = true);
     // ChildWindowHost, for channel and query windows.
-    void AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind) override;
+    void AddChild(QWidget* child, const QString& tabName, ChildWindowHost::Kind kind,
+                  bool inFront = true) override;
+    // A saved placement, or a comfortable size; either way the window fits its screen.
+    void RestorePlacement(const QByteArray& saved);
     // Shows the child's window first when it is hidden.
     void ActivateChild(QWidget* child) override;
     // Hides the child's window; its tab stays and brings it back.
     void HideChild(QWidget* child);
+    void RemoveChild(QWidget* child) override;
     bool IsActiveChild(const QWidget* child) const;
     void RenameChild(QWidget* child, const QString& tabName) override;
     void SetChildTitle(QWidget* child, const QString& title) override;

@@ -46,7 +46,10 @@ SplashScreen* SplashScreen::ShowSplash(QWidget* mainWindow, ProfileStore& profil
 }
 
 SplashScreen::SplashScreen(QWidget* mainWindow, QImage image)
-    : QWidget(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    // Window managers stack a newly shown main window over its transient splash; the splash
+    // stays above it while it is shown.
+    : QWidget(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                              Qt::WindowStaysOnTopHint),
       picture(std::move(image)) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The main frame keeps the keyboard: the splash only watches for the first press.
@@ -79,6 +82,11 @@ bool SplashScreen::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
         CloseSplash();
+        break;
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        if (watched == parentWidget())
+            QTimer::singleShot(0, this, &QWidget::raise);
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "chat/ChannelPropertiesDialog.h"
 #include "chat/ChannelState.h"
 #include "chat/EditedText.h"
+#include "common/DialogWidth.h"
 #include "common/WireText.h"
 #include "net/Commands.h"
 #include <QCheckBox>
@@ -14,10 +15,12 @@
 ChannelPropertiesDialog::ChannelPropertiesDialog(const ChannelState& channel, QWidget* parent)
     : QDialog(parent), topic(new QLineEdit(DecodeWireText(channel.Topic()))),
       key(new QLineEdit(DecodeWireText(channel.Key()))), limit(new QSpinBox), channelName(channel.Name()),
-      currentTopic(channel.Topic()), current{channel.Modes(), channel.Key(), channel.Limit()} {
-    setWindowTitle(tr("Channel Mode Properties"));
+      currentTopic(channel.Topic()), current{channel.Modes(), channel.Key(), channel.Limit()},
+      shownLimit(int(std::min<uint32_t>(channel.Limit(), INT_MAX))) {
+    setWindowTitle(tr("Channel Mode Properties: %1").arg(DecodeWireText(channelName)));
+    WidenForTitle(this);
     limit->setRange(0, INT_MAX);
-    limit->setValue(int(std::min<uint32_t>(channel.Limit(), INT_MAX)));
+    limit->setValue(shownLimit);
     auto* form = new QFormLayout(this);
     const std::pair<uint8_t, QString> boxes[] = {
         {ModeInviteOnly, tr("&Invite Only (+i)")},      {ModeNoOutside, tr("&No Outside Messages (+n)")},
@@ -47,7 +50,9 @@ QByteArrayList ChannelPropertiesDialog::ChangeLines() const {
     const QByteArray newTopic = EditedWireText(topic->text(), currentTopic);
     if (newTopic != currentTopic)
         lines.append(Commands::Topic(channelName, newTopic));
-    ChannelModeSettings wanted{0, EditedWireText(key->text(), current.key), uint32_t(limit->value())};
+    // A limit beyond the spin box's range shows as its maximum; left there, it is unchanged.
+    const uint32_t wantedLimit = limit->value() == shownLimit ? current.limit : uint32_t(limit->value());
+    ChannelModeSettings wanted{0, EditedWireText(key->text(), current.key), wantedLimit};
     for (const auto& [bit, box] : flags)
         if (box->isChecked())
             wanted.modes |= bit;

@@ -26,4 +26,5 @@ private:
     QByteArray channelName;
     QByteArray currentTopic;
     ChannelModeSettings current;
+    int shownLimit;
 };

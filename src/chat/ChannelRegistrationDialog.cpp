@@ -1,6 +1,8 @@
 #include "chat/ChannelRegistrationDialog.h"
 #include "chat/EditedText.h"
+#include "common/DialogWidth.h"
 #include "common/Prompts.h"
+#include "common/WireText.h"
 #include "net/Commands.h"
 #include "net/LineSender.h"
 #include <QCheckBox>
@@ -55,7 +57,8 @@ ChannelRegistrationDialog::ChannelRegistrationDialog(const QByteArray& channel, 
       channel(channel), sender(sender), registry(registry), prompts(prompts),
       requestNumber(requestNumber ? requestNumber : QRandomGenerator::global()->bounded(65536u)),
       createdBy(PlainLabel()), createdAt(PlainLabel()), updatedBy(PlainLabel()), updatedAt(PlainLabel()) {
-    setWindowTitle(tr("Channel Registration"));
+    setWindowTitle(tr("Channel Registration: %1").arg(DecodeWireText(channel)));
+    WidenForTitle(this);
     askModes = [this](const RegisteredModes& modes) { return RunModeDialog(this, modes); };
     users->setRootIsDecorated(false);
     users->setHeaderLabels({tr("User"), tr("Mode"), tr("Updated By"), tr("Updated On")});

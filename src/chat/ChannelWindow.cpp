@@ -4,6 +4,7 @@
 #include "chat/ChatInputLine.h"
 #include "chat/ChatTextView.h"
 #include "chat/ChatWindowManager.h"
+#include "chat/ColourMarks.h"
 #include "chat/MemberListView.h"
 #include "common/ChildWindowHost.h"
 #include "common/WireText.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QFontDialog>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -27,8 +29,12 @@ ChannelWindow::ChannelWindow(const QByteArray& name, const ChatWindowServices& s
     auto* top = new QSplitter(Qt::Horizontal);
     top->addWidget(view);
     top->addWidget(nameList);
+    // The member list keeps its width, room for a 30-character nick; the text takes the rest.
+    const int listWidth = nameList->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('n'))) +
+                          2 * nameList->frameWidth() + nameList->verticalScrollBar()->sizeHint().width();
     top->setStretchFactor(0, 1);
-    top->setSizes({400, 80});
+    top->setStretchFactor(1, 0);
+    top->setSizes({2 * listWidth, listWidth});
     auto* rows = new QSplitter(Qt::Vertical);
     rows->addWidget(top);
     rows->addWidget(inputLine);
@@ -64,6 +70,14 @@ ChannelWindow::~ChannelWindow() {
     services.channel.maps->CloseChannelMaps(state.Name());
     if (partOnClose)
         services.channel.sender->SendLine(Commands::Part(state.Name()));
+}
+
+void ChannelWindow::MarkOffline() {
+    if (offline)
+        return;
+    offline = true;
+    nameList->setEnabled(false);
+    view->AddLine(Colour(13) + "Disconnected from the server: this channel is no longer live.");
 }
 
 namespace {

@@ -29,6 +29,9 @@ public:
     MemberListView* NameList() const { return nameList; }
     ChannelInputLine* InputLine() const { return inputLine; }
 
+    // Once the connection has ended: a line in the text, and the member list greyed out.
+    void MarkOffline();
+
     void NewMap() { state.RequestMap(); }
     void ChannelProperties();
     void ChannelRegistration();
@@ -39,6 +42,7 @@ private:
     ChannelState state;
     ChannelInput input;
     bool partOnClose = true;
+    bool offline = false;
     ChatTextView* view;
     MemberListView* nameList;
     ChannelInputLine* inputLine;

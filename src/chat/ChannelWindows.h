@@ -21,4 +21,6 @@ public:
     virtual bool CreateChannelWindow(const QByteArray& name) = 0;
     virtual void CloseChannelWindow(const QByteArray& name) = 0;
     virtual void CloseAllChannelWindows() = 0;
+    // How many are open; the dispatcher caps what a server can open.
+    virtual int ChannelWindowCount() const { return 0; }
 };

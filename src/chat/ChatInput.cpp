@@ -4,11 +4,23 @@
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
+#include <QRegularExpression>
 
+// Pasted text is cut at CR, LF and CRLF, and NUL bytes are dropped, so that no line leaves with
+// a line break inside it: a pasted "/quit" is text, not a command the server would run. The
+// first line is taken as typed; each further line is plain text, and all go in one send.
 void ChatInput::Enter(const QString& text) {
+    static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
+    QString clean = text;
+    clean.remove(QChar(0));
+    const QStringList lines = clean.split(kLineBreak, Qt::SkipEmptyParts);
     std::optional<QByteArray> line = QByteArray();
-    if (!text.isEmpty())
-        line = BuildLine(text);
+    if (!lines.isEmpty())
+        line = BuildLine(lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray more = BuildTextLine(lines[i].toUtf8());
+        line = line ? *line + '\r' + more : more;
+    }
     history.Trim();
     if (!line)
         return;
@@ -18,27 +30,15 @@ void ChatInput::Enter(const QString& text) {
         targets.console->ConsoleMessage("You Are not Connected and registered yet!", 0);
 }
 
-QByteArray ChannelMessageLines(const QByteArray& channel, const QByteArray& text) {
-    const QByteArray command = Commands::Msg(channel, QByteArray());
-    QByteArray line = command + text;
-    // A line feed followed by more than two characters starts another command. The command
-    // before it must end with a carriage return, which a pasted line without one lacks.
-    for (qsizetype feed = line.indexOf('\n'); feed >= 0; feed = line.indexOf('\n', feed + 1)) {
-        if (line.size() - feed - 1 <= 2)
-            continue;
-        const bool hasReturn = feed > 0 && line.at(feed - 1) == '\r';
-        const QByteArray replacement = (hasReturn ? QByteArray() : QByteArray("\r")) + command;
-        line.replace(feed, 1, replacement);
-        feed += replacement.size() - 1;
-    }
-    return line;
+QByteArray ChannelInput::BuildTextLine(const QByteArray& text) {
+    return Commands::Msg(channel, text);
 }
 
 std::optional<QByteArray> ChannelInput::BuildLine(const QString& text) {
     history.Add(text);
     const QByteArray bytes = text.toUtf8();
     if (!bytes.startsWith('/'))
-        return ChannelMessageLines(channel, bytes);
+        return BuildTextLine(bytes);
     if (bytes.startsWith("/clear"))
         return std::nullopt;
     if (bytes.startsWith("/me"))
@@ -46,13 +46,17 @@ std::optional<QByteArray> ChannelInput::BuildLine(const QString& text) {
     return bytes;
 }
 
+QByteArray QueryInput::BuildTextLine(const QByteArray& text) {
+    show(*hideNickname ? "> " + text : '<' + targets.connection->CurrentNick() + "> " + text);
+    return Commands::Msg(partner, text);
+}
+
 std::optional<QByteArray> QueryInput::BuildLine(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     const QByteArray ownNick = targets.connection->CurrentNick();
     if (!bytes.startsWith('/')) {
-        show(*hideNickname ? "> " + bytes : '<' + ownNick + "> " + bytes);
         history.Add(text);
-        return Commands::Msg(partner, bytes);
+        return BuildTextLine(bytes);
     }
     // "/postn" lines are never kept for recall.
     if (!bytes.startsWith("/postn"))

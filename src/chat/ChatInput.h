@@ -24,8 +24,10 @@ public:
     InputHistory& History() { return history; }
 
 protected:
-    // The line to send for non-empty text; nullopt sends nothing.
+    // The line to send for one non-empty line of text; nullopt sends nothing.
     virtual std::optional<QByteArray> BuildLine(const QString& text) = 0;
+    // The line that sends text as a message, whatever it begins with.
+    virtual QByteArray BuildTextLine(const QByteArray& text) = 0;
 
     InputHistory history;
     InputTargets targets;
@@ -38,6 +40,7 @@ public:
 
 protected:
     std::optional<QByteArray> BuildLine(const QString& text) override;
+    QByteArray BuildTextLine(const QByteArray& text) override;
 
 private:
     QByteArray channel;
@@ -54,12 +57,10 @@ public:
 
 protected:
     std::optional<QByteArray> BuildLine(const QString& text) override;
+    QByteArray BuildTextLine(const QByteArray& text) override;
 
 private:
     QByteArray partner;
     const bool* hideNickname;
     std::function<void(const QByteArray&)> show;
 };
-
-// Plain channel text as "/msg" commands, one per pasted line, separated by carriage returns.
-QByteArray ChannelMessageLines(const QByteArray& channel, const QByteArray& text);

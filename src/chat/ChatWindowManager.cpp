@@ -3,6 +3,7 @@
 #include "chat/QueryWindow.h"
 #include "common/ChildWindowHost.h"
 #include "common/WireText.h"
+#include <utility>
 
 ChatWindowManager::ChatWindowManager(const ChatWindowServices& services, QObject* parent)
     : QObject(parent), services(services) {
@@ -43,26 +44,47 @@ bool ChatWindowManager::CreateChannelWindow(const QByteArray& name) {
 }
 
 void ChatWindowManager::CloseChannelWindow(const QByteArray& name) {
-    delete Channel(name);
+    if (ChannelWindow* channel = Channel(name))
+        services.host->RemoveChild(channel);
 }
 
 void ChatWindowManager::CloseAllChannelWindows() {
-    for (const QPointer<ChannelWindow>& channel : channels)
-        delete channel.data();
-    channels.clear();
+    for (const QPointer<ChannelWindow>& channel : std::exchange(channels, {}))
+        if (channel)
+            services.host->RemoveChild(channel);
+}
+
+void ChatWindowManager::MarkChannelsOffline() {
+    for (const QPointer<ChannelWindow>& channel : std::as_const(channels))
+        if (channel)
+            channel->MarkOffline();
+}
+
+int ChatWindowManager::ChannelWindowCount() const {
+    return int(channels.size() - channels.count(nullptr));
+}
+
+int ChatWindowManager::QueryWindowCount() const {
+    return int(queries.size() - queries.count(nullptr));
 }
 
 bool ChatWindowManager::HasQueryWindow(const QByteArray& nick) {
     return Query(nick);
 }
 
+// A query that someone else opened stays behind the player's window.
 bool ChatWindowManager::CreateQueryWindow(const QByteArray& nick) {
+    AddQuery(nick, false);
+    return true;
+}
+
+QueryWindow* ChatWindowManager::AddQuery(const QByteArray& nick, bool inFront) {
     auto* child = new QueryWindow(nick, services);
     queries.removeAll(nullptr);
     queries.append(child);
-    services.host->AddChild(child, DecodeWireText(nick), ChildWindowHost::Kind::Query);
+    services.host->AddChild(child, DecodeWireText(nick), ChildWindowHost::Kind::Query, inFront);
     services.host->SetChildTitle(child, DecodeWireText(nick));
-    return true;
+    return child;
 }
 
 void ChatWindowManager::AddQueryLine(const QByteArray& nick, const QByteArray& line) {
@@ -78,7 +100,6 @@ void ChatWindowManager::RenameQueryWindow(const QByteArray& oldNick, const QByte
 }
 
 void ChatWindowManager::OpenQuery(const QByteArray& nick) {
-    if (!Query(nick))
-        CreateQueryWindow(nick);
-    services.host->ActivateChild(Query(nick));
+    QueryWindow* query = Query(nick);
+    services.host->ActivateChild(query ? query : AddQuery(nick, true));
 }

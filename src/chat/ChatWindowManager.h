@@ -38,18 +38,24 @@ public:
     bool CreateChannelWindow(const QByteArray& name) override;
     void CloseChannelWindow(const QByteArray& name) override;
     void CloseAllChannelWindows() override;
+    int ChannelWindowCount() const override;
 
     bool HasQueryWindow(const QByteArray& nick) override;
     bool CreateQueryWindow(const QByteArray& nick) override;
     void AddQueryLine(const QByteArray& nick, const QByteArray& line) override;
     void RenameQueryWindow(const QByteArray& oldNick, const QByteArray& newNick) override;
+    int QueryWindowCount() const override;
 
+    // The connection has ended: the channel windows say so and their member lists go grey.
+    void MarkChannelsOffline();
     // Activates the query with nick, creating it when there is none.
     void OpenQuery(const QByteArray& nick);
     ChannelWindow* Channel(const QByteArray& name) const;
     QueryWindow* Query(const QByteArray& nick) const;
 
 private:
+    QueryWindow* AddQuery(const QByteArray& nick, bool inFront);
+
     ChatWindowServices services;
     QList<QPointer<ChannelWindow>> channels;
     QList<QPointer<QueryWindow>> queries;

@@ -3,6 +3,7 @@
 #include "chat/ChatServices.h"
 #include "chat/MemberCommands.h"
 #include "common/ChildWindowHost.h"
+#include "common/DialogWidth.h"
 #include "common/WireText.h"
 #include "net/Commands.h"
 #include "net/ConsoleSink.h"
@@ -25,11 +26,12 @@ MemberListView::MemberListView(ChannelState& channel, ChildWindowHost& host, Con
     connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         this->openQuery(StripMemberLabel(index.data(MemberListModel::LabelRole).toByteArray()));
     });
-    askKick = [this]() -> std::optional<QByteArray> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, tr("Confirm Kick of User(s)"), tr("&Kick Message"),
-                                                   QLineEdit::Normal, {}, &ok);
-        return ok ? std::optional(text.toUtf8()) : std::nullopt;
+    askKick = [this](const QByteArrayList& nicks) -> std::optional<QByteArray> {
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(tr("Confirm Kick of User(s)"));
+        dialog.setLabelText(tr("&Kick Message for %1:").arg(DecodeWireText(nicks.join(", "))));
+        WidenForTitle(&dialog);
+        return dialog.exec() == QDialog::Accepted ? std::optional(dialog.textValue().toUtf8()) : std::nullopt;
     };
     BuildMenu();
 }
@@ -190,7 +192,7 @@ void MemberListView::Kick(bool ban) {
     const QByteArrayList nicks = SelectedNicks();
     if (nicks.isEmpty())
         return;
-    const std::optional<QByteArray> message = askKick();
+    const std::optional<QByteArray> message = askKick(nicks);
     if (!message)
         return;
     for (const QByteArray& nick : nicks) {

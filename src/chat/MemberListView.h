@@ -16,8 +16,8 @@ class MemberListView : public QListView {
     Q_OBJECT
 public:
     using QueryOpener = std::function<void(const QByteArray& nick)>;
-    // Asks for the kick message; nullopt when cancelled.
-    using KickAsker = std::function<std::optional<QByteArray>()>;
+    // Asks for the message to kick the nicks with; nullopt when cancelled.
+    using KickAsker = std::function<std::optional<QByteArray>(const QByteArrayList& nicks)>;
 
     MemberListView(ChannelState& channel, ChildWindowHost& host, ConsoleSink& console,
                    MemberActionHandlers& actions, QueryOpener openQuery, QWidget* parent = nullptr);

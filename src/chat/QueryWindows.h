@@ -10,4 +10,6 @@ public:
     virtual bool CreateQueryWindow(const QByteArray& nick) = 0;
     virtual void AddQueryLine(const QByteArray& nick, const QByteArray& line) = 0;
     virtual void RenameQueryWindow(const QByteArray& oldNick, const QByteArray& newNick) = 0;
+    // How many are open; the dispatcher caps what a server can open.
+    virtual int QueryWindowCount() const { return 0; }
 };

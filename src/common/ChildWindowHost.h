@@ -9,9 +9,12 @@ class ChildWindowHost {
 public:
     enum class Kind { Channel, Query };
     virtual ~ChildWindowHost() = default;
-    // Adds the child and its tab; the tab and sub-window go when the widget is destroyed.
-    virtual void AddChild(QWidget* child, const QString& tabName, Kind kind) = 0;
+    // Adds the child and its tab; the tab and sub-window go when the widget is destroyed. A
+    // child not opened in front stays behind the active window with its tab marked.
+    virtual void AddChild(QWidget* child, const QString& tabName, Kind kind, bool inFront = true) = 0;
     virtual void ActivateChild(QWidget* child) = 0;
+    // Deletes the child together with its frame, so that no empty frame is left behind.
+    virtual void RemoveChild(QWidget* child) = 0;
     virtual void RenameChild(QWidget* child, const QString& tabName) = 0;
     virtual void SetChildTitle(QWidget* child, const QString& title) = 0;
     // New text in a window that is not active marks its tab; the active window's mark is cleared.

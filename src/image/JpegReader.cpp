@@ -77,6 +77,8 @@ bool ReadJpeg(const QByteArray& bytes, Bitmap& picture) {
     std::memset(&info, 0, sizeof info); // lets jpeg_destroy_decompress run even if creation failed
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
+    // As with the library's standard handling, only fatal errors refuse the file: a warning
+    // (stray bytes before a marker, data cut short) still gives the picture as far as it goes.
     errors.standard.error_exit = EscapeOnError;
     errors.standard.output_message = DiscardMessage;
     const bool decoded = Decode(info, errors, bytes, picture);

@@ -39,6 +39,16 @@ ConnectDialog::ConnectDialog(const ConnectDialogFields& fields, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    if (!fields.notice.isEmpty()) {
+        auto* notice = new QLabel(fields.notice);
+        notice->setObjectName(QStringLiteral("notice"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        QFont bold = notice->font();
+        bold.setBold(true);
+        notice->setFont(bold);
+        layout->addWidget(notice);
+    }
     layout->addLayout(form);
     layout->addWidget(rememberPassword);
     layout->addWidget(autoAttach);

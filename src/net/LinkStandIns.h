@@ -1,9 +1,11 @@
 #pragma once
 // Stand-ins for the windows that the server link hands lines to, for builds and tools
 // that have none: every channel event is "not a member", private messages go to the console,
-// channels have no maps.
+// channels have no maps, bug lines and remote-control notes are dropped.
+#include "bugs/BugSink.h"
 #include "chat/ChannelWindows.h"
 #include "chat/QueryWindows.h"
+#include "macro/RemoteReceiver.h"
 #include "map/MapWindows.h"
 
 class NoChannelWindows : public ChannelWindows {
@@ -27,4 +29,14 @@ public:
     void OpenChannelMap(const QByteArray&) override {}
     void CloseChannelMaps(const QByteArray&) override {}
     void ShowOverlay(const QByteArray&, const QByteArray&) override {}
+};
+
+class NoBugSink : public BugSink {
+public:
+    void AddBugLine(const QByteArray&) override {}
+};
+
+class NoRemoteReceiver : public RemoteReceiver {
+public:
+    void HandleRemoteNote(const QByteArray&, const QByteArray&, const QByteArray&) override {}
 };

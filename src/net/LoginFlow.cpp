@@ -2,6 +2,7 @@
 #include "common/PasswordKeyring.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
+#include "common/WireText.h"
 #include "net/Commands.h"
 #include "net/NetPrompts.h"
 #include "net/ServerLink.h"
@@ -80,6 +81,8 @@ bool ServerLink::ConnectToServer(bool reenter) {
                 return false;
             }
             connected = true;
+            // Only a server that could be reached becomes the next default.
+            services.profile.WriteString(kUserInfo, QStringLiteral("LastServerUsed"), fields.server);
             serverText = server;
             autoAttach = fields.autoAttach;
             Console("Connected to " + server, 0);
@@ -106,6 +109,7 @@ void ServerLink::FillConnectDialog(ConnectDialogFields& fields, bool reenter) {
     fields.autoAttach = profile.GetString(kUserInfo, QStringLiteral("AutoAttach")).size() > 1;
     fields.connectOnStartup = services.settings.ConnectOnStartup;
     fields.confirmAtOnce = confirmConnectDialog;
+    fields.notice = connectNotice;
     confirmConnectDialog = false;
     if (connected) {
         fields.serverEditable = false;
@@ -125,20 +129,26 @@ void ServerLink::FillConnectDialog(ConnectDialogFields& fields, bool reenter) {
     }
 }
 
-// The settings file never holds the password: a remembered one goes to the keyring.
+// A remembered password goes to the keyring. One that an older version stored in the settings
+// file leaves the file only once the keyring holds it; without a keyring the file stays as the
+// user had it.
 void ServerLink::StoreConnectDialog(const ConnectDialogFields& fields) {
     ProfileStore& profile = services.profile;
-    profile.WriteString(kUserInfo, QStringLiteral("Password"), QString());
     profile.WriteString(kUserInfo, QStringLiteral("UserName"), fields.account);
-    profile.WriteString(kUserInfo, QStringLiteral("LastServerUsed"), fields.server);
     profile.WriteString(kUserInfo, QStringLiteral("AutoAttach"),
                         fields.autoAttach ? QStringLiteral("On") : QString());
     if (!fields.rememberPassword || fields.password.isEmpty()) {
+        profile.WriteString(kUserInfo, QStringLiteral("Password"), QString());
         services.keyring.DeletePassword(fields.account);
         return;
     }
-    if (!services.keyring.WritePassword(fields.account, fields.password))
-        Console("No keyring is available on this desktop, so the password was not remembered.", 2);
+    if (services.keyring.WritePassword(fields.account, fields.password)) {
+        profile.WriteString(kUserInfo, QStringLiteral("Password"), QString());
+        return;
+    }
+    if (!keyringMissingSaid)
+        Console("No keyring is available on this desktop, so the password cannot be remembered safely.", 2);
+    keyringMissingSaid = true;
 }
 
 void ServerLink::NewAccountSetup() {
@@ -185,7 +195,12 @@ void ServerLink::OnRelogin(const QByteArray&) {
 }
 
 void ServerLink::OnReenterPassword(const QByteArray&) {
-    if (ConnectToServer(true))
+    const QByteArray text = "The server did not accept the password for account " + accountName + '.';
+    Console(text, 2);
+    connectNotice = DecodeWireText(text) + QStringLiteral(" Please enter it again.");
+    const bool confirmed = ConnectToServer(true);
+    connectNotice.clear();
+    if (confirmed)
         SendLine(accountName);
 }
 

@@ -14,6 +14,7 @@ struct ConnectDialogFields {
     bool serverEditable = true;
     bool focusPassword = false;
     bool confirmAtOnce = false; // the start-up auto-connect presses OK by itself
+    QString notice;             // why the dialog is shown again, when it is
 };
 
 // What the New User Information dialog shows and returns.

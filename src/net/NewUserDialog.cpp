@@ -1,5 +1,6 @@
 #include "net/NewUserDialog.h"
 
+#include "common/DialogWidth.h"
 #include "common/QtPrompts.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@ NewUserDialog::NewUserDialog(const QString& accountName, const NewUserFields& fi
       description(new QLineEdit(fields.description)), password(new QLineEdit), confirmPassword(new QLineEdit),
       shard(new QComboBox) {
     setWindowTitle(tr("New User Registration for %1").arg(accountName));
+    WidenForTitle(this);
     password->setEchoMode(QLineEdit::Password);
     confirmPassword->setEchoMode(QLineEdit::Password);
     const QStringList shards = NewUserShards();

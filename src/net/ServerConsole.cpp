@@ -23,6 +23,12 @@ QString ConsoleTitle(const ConnectionInfo* connection) {
     return DecodeWireText(connection->ServerText() + (nick.isEmpty() ? ' ' : ':') + nick);
 }
 
+QString ConnectionStatusText(const ConnectionInfo* connection) {
+    if (connection && connection->IsConnected())
+        return QStringLiteral("You Are Connected to: ") + DecodeWireText(connection->ServerText());
+    return QStringLiteral("You are not Connected, use File->Connect to connect to the server.");
+}
+
 ServerConsole::ServerConsole(ChildWindowHost& host, const ConsoleActions& actions, AppSettings& settings,
                              Clock& clock, QWidget* parent)
     : QWidget(parent), host(host), actions(actions), settings(settings) {
@@ -131,11 +137,7 @@ bool ServerConsole::eventFilter(QObject* watched, QEvent* event) {
     // The text pane's own menu has only Copy and Clear; the console adds its commands.
     switch (event->type()) {
     case QEvent::MouseMove:
-        host.SetStatusText(
-            connection && connection->IsConnected()
-                ? QStringLiteral("You Are Connected to: %1").arg(DecodeWireText(connection->ServerText()))
-                : QStringLiteral("You are not Connected, use File->Connect to connect to "
-                                 "the server."));
+        host.SetStatusText(ConnectionStatusText(connection));
         break;
     case QEvent::ContextMenu:
         ShowTextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());

@@ -85,3 +85,5 @@ private:
 // "Server Control Panel: Not Connected", or the server, a colon (a blank while the nick is
 // empty) and the nick.
 QString ConsoleTitle(const ConnectionInfo* connection);
+// The first status-bar pane's text for the connection state.
+QString ConnectionStatusText(const ConnectionInfo* connection);

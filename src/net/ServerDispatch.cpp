@@ -97,11 +97,15 @@ QByteArray EchoedLine(const QByteArray& line) {
 
 } // namespace
 
+// Handlers that open a dialog run one at a time (see RunDialogHandler).
+enum class Runs { AtOnce, Dialog };
+
 struct ServerLink::ServerWord {
     QByteArrayView word;
     qsizetype position;
     Cut cut;
     Handler handler;
+    Runs runs = Runs::AtOnce;
 };
 
 // Tested in this order; the first word that begins the line wins ("$msgbox" before "$msg").
@@ -121,14 +125,14 @@ const ServerLink::ServerWord ServerLink::kServerWords[] = {
     {"$actmsg",           8,   Cut::From,        &ServerLink::OnActMsg},
     {"$menuconsole",      0,   Cut::None,        &ServerLink::OnMenuConsole},
     {"$enterpassword",    0,   Cut::None,        &ServerLink::OnEnterPassword},
-    {"$confirmnew",       0,   Cut::None,        &ServerLink::OnConfirmNew},
-    {"$relogin",          0,   Cut::None,        &ServerLink::OnRelogin},
+    {"$confirmnew",       0,   Cut::None,        &ServerLink::OnConfirmNew,       Runs::Dialog},
+    {"$relogin",          0,   Cut::None,        &ServerLink::OnRelogin,          Runs::Dialog},
     {"$logout",           0,   Cut::None,        &ServerLink::OnLogout},
     {"$getnick",          0,   Cut::None,        &ServerLink::OnGetNick},
     {"$getdescription",   0,   Cut::None,        &ServerLink::OnGetDescription},
     {"$getserver",        0,   Cut::None,        &ServerLink::OnGetServer},
     {"$badping",          9,   Cut::FromLessOne, &ServerLink::OnBadPing},
-    {"$needclient",       12,  Cut::FromTrimmed, &ServerLink::OnNeedClient},
+    {"$needclient",       12,  Cut::FromTrimmed, &ServerLink::OnNeedClient,       Runs::Dialog},
     {"$version",          9,   Cut::FromLessOne, &ServerLink::OnVersion},
     {"$note",             6,   Cut::From,        &ServerLink::OnNote},
     {"$state",            6,   Cut::FromLessOne, &ServerLink::OnState},
@@ -145,7 +149,7 @@ const ServerLink::ServerWord ServerLink::kServerWords[] = {
     {"$setdescription",   16,  Cut::FromTrimmed, &ServerLink::OnSetDescription},
     {"$confirmpword",     0,   Cut::None,        &ServerLink::OnConfirmPassword},
     {"$oktoaccept",       0,   Cut::None,        &ServerLink::OnOkToAccept},
-    {"$reenterpassword",  0,   Cut::None,        &ServerLink::OnReenterPassword},
+    {"$reenterpassword",  0,   Cut::None,        &ServerLink::OnReenterPassword,  Runs::Dialog},
 };
 // clang-format on
 
@@ -172,7 +176,11 @@ void ServerLink::DispatchServerLine(const QByteArray& line) {
         return;
     for (const ServerWord& entry : kServerWords) {
         if (IsServerWord(line, entry.word)) {
-            (this->*entry.handler)(CutArgument(line, entry.position, entry.cut));
+            const QByteArray argument = CutArgument(line, entry.position, entry.cut);
+            if (entry.runs == Runs::Dialog)
+                RunDialogHandler(entry.handler, argument);
+            else
+                (this->*entry.handler)(argument);
             return;
         }
     }
@@ -186,11 +194,49 @@ void ServerLink::OnSerror(const QByteArray& text) {
     Console(Colour(13) + "Error: " + Colour(5) + text, 2);
 }
 
+// Lines keep being dispatched while a dialog waits, so a second prompt of this kind would open
+// a dialog over the first: it waits for the first to close instead, and past a few waiting the
+// rest are dropped.
+void ServerLink::RunDialogHandler(Handler handler, const QByteArray& argument) {
+    if (dialogOpen) {
+        if (waitingDialogs.size() < size_t(kMaxWaitingAlerts))
+            waitingDialogs.emplace_back(handler, argument);
+        return;
+    }
+    dialogOpen = true;
+    (this->*handler)(argument);
+    while (!waitingDialogs.empty()) {
+        const auto [next, nextArgument] = waitingDialogs.front();
+        waitingDialogs.pop_front();
+        (this->*next)(nextArgument);
+    }
+    dialogOpen = false;
+}
+
+// One "Server Alert" at a time: the next ones wait for it, and past ten waiting they go to the
+// console. Each is answered "Ok" once it is closed or shown in the console.
 void ServerLink::OnMsgBox(const QByteArray& text) {
     // The argument ends with the line's carriage return, which a message box would show.
-    services.prompts.MessageBox(DecodeWireText(text).remove(QLatin1Char('\r')),
-                                QStringLiteral("Server Alert"));
-    SendLine(Commands::kReplyOk);
+    const QByteArray alert = Chop(text, text.endsWith('\r') ? 1 : 0);
+    if (alertOpen) {
+        if (waitingAlerts.size() < kMaxWaitingAlerts) {
+            waitingAlerts.append(DecodeWireText(alert));
+            return;
+        }
+        Console(Colour(13) + "Server Alert: " + Colour(1) + alert, 2);
+        SendLine(Commands::kReplyOk);
+        return;
+    }
+    alertOpen = true;
+    QString shown = DecodeWireText(alert);
+    for (;;) {
+        services.prompts.MessageBox(shown, QStringLiteral("Server Alert"));
+        SendLine(Commands::kReplyOk);
+        if (waitingAlerts.isEmpty())
+            break;
+        shown = waitingAlerts.takeFirst();
+    }
+    alertOpen = false;
 }
 
 void ServerLink::OnServerName(const QByteArray& name) {
@@ -224,18 +270,29 @@ void ServerLink::LeaveChannel(const QByteArray& channel, bool rejoin) {
         SendLine(Commands::Join(name, key));
 }
 
+// A join for a channel whose window is open keeps the membership: the old window closes
+// without "/part". Past the cap of windows the channel is left at once.
 void ServerLink::OnJoin(const QByteArray& channel) {
-    if (!services.channels.FindChannelWindow(channel)) {
+    if (ChannelEventTarget* open = services.channels.FindChannelWindow(channel)) {
+        Console("Channel Already Joined... Closing and Rejoining Channel (This shouldn't happen, but if it "
+                "does we handle it)",
+                0);
+        open->SetPartOnClose(false);
+        services.channels.CloseChannelWindow(channel);
         if (!services.channels.CreateChannelWindow(channel))
-            Console("Error Creating Channel Window!", 2);
+            Console("Error Creating Channel Window! I would quit this program now... It has become unstable.",
+                    2);
         return;
     }
-    Console("Channel Already Joined... Closing and Rejoining Channel (This shouldn't happen, but if it "
-            "does we handle it)",
-            0);
-    services.channels.CloseChannelWindow(channel);
+    if (services.channels.ChannelWindowCount() >= kMaxChannelWindows) {
+        Console("Too many channel windows are open (" + QByteArray::number(kMaxChannelWindows) + "): left " +
+                    channel,
+                2);
+        SendLine(Commands::Part(channel));
+        return;
+    }
     if (!services.channels.CreateChannelWindow(channel))
-        Console("Error Creating Channel Window! I would quit this program now... It has become unstable.", 2);
+        Console("Error Creating Channel Window!", 2);
 }
 
 void ServerLink::OnMsg(const QByteArray& rest) {
@@ -251,12 +308,17 @@ void ServerLink::PrivateMessage(const QByteArray& rest, bool action) {
     const QByteArray shown =
         action ? Colour(7) + "ACT: " + Colour(1) + nick + ' ' + text : '<' + nick + "> " + text;
     if (!services.queries.HasQueryWindow(nick)) {
+        // Past the cap a message from someone new is shown in the console, sender included.
+        if (services.queries.QueryWindowCount() >= kMaxQueryWindows) {
+            Console(shown, 0);
+            return;
+        }
         if (!services.queries.CreateQueryWindow(nick)) {
             Console("Error Creating Query Window: Dumping", 2);
             Console(shown, 0);
             return;
         }
-        SendLine(Commands::Whois(nick));
+        SendWhois(nick);
     }
     services.queries.AddQueryLine(nick, shown);
 }
@@ -290,10 +352,12 @@ void ServerLink::OnNeedClient(const QByteArray& version) {
         return;
     const QByteArray text = "You need a Newer Vantor Client -- You need at least Version " + version +
                             " -- Download from " + kDownloadPage;
+    const quint64 connection = connectionNumber;
     services.prompts.MessageBox(DecodeWireText(text), QStringLiteral("Vantor"));
     Console(text, 2);
-    connected = true;
-    ToggleConnection();
+    // The connection may have ended while the box was open; only this one is closed.
+    if (connected && connection == connectionNumber)
+        ToggleConnection();
 }
 
 void ServerLink::OnVersion(const QByteArray& nick) {
@@ -350,6 +414,31 @@ void ServerLink::OnPing(const QByteArray& text) {
 
 void ServerLink::OnPong(const QByteArray& nick) {
     FinishPing(nick, true);
+}
+
+// At most one "/whois" per interval: a flood of private messages cannot turn into a flood of
+// queries to the server.
+void ServerLink::SendWhois(const QByteArray& nick) {
+    const qint64 now = services.clock.Milliseconds();
+    if (waitingWhois.empty() && (lastWhoisMs < 0 || now - lastWhoisMs >= kWhoisIntervalMs)) {
+        lastWhoisMs = now;
+        SendLine(Commands::Whois(nick));
+        return;
+    }
+    if (waitingWhois.size() < size_t(kMaxQueryWindows))
+        waitingWhois.push_back(nick);
+    if (!whoisTimer.isActive())
+        whoisTimer.start();
+}
+
+void ServerLink::SendWaitingWhois() {
+    if (waitingWhois.empty()) {
+        whoisTimer.stop();
+        return;
+    }
+    lastWhoisMs = services.clock.Milliseconds();
+    SendLine(Commands::Whois(waitingWhois.front()));
+    waitingWhois.pop_front();
 }
 
 bool ServerLink::StartPing(const QByteArray& text) {

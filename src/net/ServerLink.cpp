@@ -8,6 +8,7 @@
 #include "net/Commands.h"
 #include "net/ConsoleSink.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
@@ -16,9 +17,13 @@ namespace {
 
 // A connect that has not finished by then counts as timed out, as the OS would say much later.
 constexpr int kConnectTimeoutMs = 20000;
-// While a handler's dialog is open no more lines are dispatched; past this many unread bytes
-// the socket stops reading, so a peer that keeps sending waits instead of filling memory.
+// Past this many bytes of cut lines waiting for the drain, and as many unread in the socket,
+// reading stops, so a peer that sends faster than the lines are handled waits instead of
+// filling memory.
+constexpr qsizetype kMaxPendingBytes = 1024 * 1024;
 constexpr qint64 kReadBufferSize = 256 * 1024;
+// How long one drain pass may dispatch before the event loop runs again.
+constexpr qint64 kDrainPassNs = 5'000'000;
 // Windows Sockets error codes, which the connect prompts show.
 constexpr int kTimedOut = 10060;
 
@@ -39,7 +44,13 @@ int SocketErrorCode(QAbstractSocket::SocketError error) {
 
 } // namespace
 
-ServerLink::ServerLink(ServerLinkServices services, QObject* parent) : QObject(parent), services(services) {}
+ServerLink::ServerLink(ServerLinkServices services, QObject* parent) : QObject(parent), services(services) {
+    drainTimer.setSingleShot(true);
+    drainTimer.setInterval(0);
+    connect(&drainTimer, &QTimer::timeout, this, &ServerLink::DrainPass);
+    whoisTimer.setInterval(kWhoisIntervalMs);
+    connect(&whoisTimer, &QTimer::timeout, this, &ServerLink::SendWaitingWhois);
+}
 
 ServerLink::~ServerLink() {
     CloseSocket();
@@ -56,9 +67,10 @@ bool ServerLink::SendLine(const QByteArray& text) {
         StartPing(text.mid(5));
         return true;
     }
-    if (socket->write(text + '\r') < 0 && !lost) {
-        lost = true;
-        ToggleConnection();
+    // A failed send is handled like a failed read: once, when no handler is running.
+    if (socket->write(text + '\r') < 0 && !lost && !peerClosed) {
+        peerClosed = peerFailed = true;
+        drainTimer.start();
     }
     return true;
 }
@@ -93,8 +105,27 @@ void ServerLink::ToggleConnection() {
     emit ConnectionStateChanged();
 }
 
+void ServerLink::CloseForExit(int waitMs) {
+    if (connected && registered)
+        SendLine(Commands::Quit(services.settings.DefaultQuitMessage.toUtf8()));
+    connected = registered = lost = false;
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    socket->disconnectFromHost(); // writes what is buffered, then closes
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->waitForDisconnected(waitMs);
+    CloseSocket();
+}
+
+// The socket is never freed at once: a handler of a line from it may still be running.
 void ServerLink::CloseSocket() {
     framer.Reset();
+    pendingLines.clear();
+    pendingBytes = 0;
+    peerClosed = peerFailed = false;
+    waitingWhois.clear();
+    whoisTimer.stop();
     if (!socket)
         return;
     QTcpSocket* old = socket;
@@ -113,7 +144,8 @@ bool ServerLink::OpenConnection(const QByteArray& account, const QByteArray& hos
     auto* candidate = new QTcpSocket(this);
     const QString hostName = DecodeWireText(host);
     for (;;) {
-        const int error = WaitForConnect(*candidate, hostName, port);
+        QString reason;
+        const int error = WaitForConnect(*candidate, hostName, port, reason);
         if (error == 0)
             break;
         const QString where = hostName + ':' + QString::number(port);
@@ -123,7 +155,7 @@ bool ServerLink::OpenConnection(const QByteArray& account, const QByteArray& hos
                       " is down or you are offline.\nTry another from the list, or try later.\n"
                       "Also check the web page at " +
                       kWebPage + " for any possible updates there.\nDo you wish to attempt to connect again?"
-                : "Could not Connect! (Unhandled Error: 0x" + QString::number(error, 16) +
+                : "Could not Connect! (Unhandled Error: 0x" + QString::number(error, 16) + ": " + reason +
                       ")  Retry Connection?";
         if (!services.prompts.AskYesNo(prompt, QStringLiteral("Vantor"))) {
             delete candidate;
@@ -131,16 +163,17 @@ bool ServerLink::OpenConnection(const QByteArray& account, const QByteArray& hos
         }
     }
     socket = candidate;
+    ++connectionNumber;
     candidate->setReadBufferSize(kReadBufferSize);
     connect(candidate, &QIODevice::readyRead, this, &ServerLink::OnReadyRead);
-    connect(candidate, &QAbstractSocket::errorOccurred, this, &ServerLink::OnSocketLost);
+    connect(candidate, &QAbstractSocket::errorOccurred, this, &ServerLink::OnSocketError);
     connect(candidate, &QAbstractSocket::disconnected, this, &ServerLink::OnSocketLost);
     return true;
 }
 
 // Connects and waits in a local event loop, so windows and timers keep running meanwhile.
-// Returns 0 on success, else the error code.
-int ServerLink::WaitForConnect(QTcpSocket& candidate, const QString& host, quint16 port) {
+// Returns 0 on success, else the error code, with the system's own words for it in reason.
+int ServerLink::WaitForConnect(QTcpSocket& candidate, const QString& host, quint16 port, QString& reason) {
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -165,21 +198,31 @@ int ServerLink::WaitForConnect(QTcpSocket& candidate, const QString& host, quint
     candidate.disconnect(&loop);
     if (error == 0 && candidate.state() != QAbstractSocket::ConnectedState)
         error = kTimedOut;
+    reason = error == kTimedOut ? QStringLiteral("Connection timed out") : candidate.errorString();
     return error;
 }
 
+// Only reads: the lines are dispatched by the drain, never inside the socket's own signal.
 void ServerLink::OnReadyRead() {
-    while (socket && socket->bytesAvailable() > 0)
+    while (socket && socket->bytesAvailable() > 0 && (pendingBytes < kMaxPendingBytes || peerClosed))
         ReceiveBytes(socket->read(8192));
 }
 
-// The server closed the connection or the socket failed: read what is left, then disconnect once.
+// The server closed the connection: what it sent before is dispatched first, then the
+// connection is closed once, when no handler is running.
 void ServerLink::OnSocketLost() {
-    OnReadyRead();
-    if (!connected || lost || !socket)
+    if (!socket || peerClosed)
         return;
-    lost = true;
-    ToggleConnection();
+    peerClosed = true;
+    OnReadyRead();
+    drainTimer.start();
+}
+
+// An orderly close by the server is the server ending the connection; anything else is lost.
+void ServerLink::OnSocketError(QAbstractSocket::SocketError error) {
+    if (error != QAbstractSocket::RemoteHostClosedError)
+        peerFailed = true;
+    OnSocketLost();
 }
 
 void ServerLink::ReceiveBytes(QByteArrayView bytes) {
@@ -188,11 +231,53 @@ void ServerLink::ReceiveBytes(QByteArrayView bytes) {
         Console("A line from the server was longer than " + QByteArray::number(LineFramer::kMaxLineLength) +
                     " bytes; the rest of it was dropped.",
                 2);
-    // Handlers may open dialogs that dispatch further lines meanwhile; these lines are already cut.
-    for (const QByteArray& line : lines)
-        DispatchServerLine(line);
+    for (QByteArray& line : lines) {
+        pendingBytes += line.size();
+        pendingLines.push_back(std::move(line));
+    }
+    if (!pendingLines.empty() && !drainTimer.isActive())
+        drainTimer.start();
 }
 
+void ServerLink::DrainPass() {
+    // Started before any handler runs, so that a dialog's event loop goes on draining.
+    if (!pendingLines.empty())
+        drainTimer.start();
+    QElapsedTimer pass;
+    pass.start();
+    while (!pendingLines.empty() && pass.nsecsElapsed() < kDrainPassNs) {
+        const QByteArray line = std::move(pendingLines.front());
+        pendingLines.pop_front();
+        pendingBytes -= line.size();
+        ++runningHandlers;
+        DispatchServerLine(line);
+        --runningHandlers;
+    }
+    OnReadyRead();
+    if (pendingLines.empty()) {
+        drainTimer.stop();
+        HandlePeerClose();
+    }
+}
+
+void ServerLink::DrainAll() {
+    while (!pendingLines.empty())
+        DrainPass();
+}
+
+void ServerLink::HandlePeerClose() {
+    if (!peerClosed || runningHandlers > 0)
+        return;
+    const bool failed = peerFailed;
+    peerClosed = peerFailed = false;
+    if (!connected || lost)
+        return;
+    if (failed)
+        lost = true;
+    else
+        Console("Connection to " + serverText + " has been terminated by the host.", 2);
+    ToggleConnection();
+}
 void ServerLink::SetRegistered() {
     if (registered)
         return;

@@ -4,11 +4,15 @@
 #include "net/LineSender.h"
 #include "net/StateListener.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
 
 class BugSink;
 class ChannelWindows;
@@ -70,14 +74,22 @@ public:
 
     // The Connect/Disconnect command, also run on a lost connection.
     void ToggleConnection();
+    // At exit: sends "/quit" when registered and waits up to waitMs for everything sent so far
+    // (the channels' parts among it) to leave before the socket closes.
+    void CloseForExit(int waitMs);
     // Runs the Connect dialog and, when not connected, opens the connection.
     bool ConnectToServer(bool reenter);
     // The start-up auto-connect: the Connect dialog confirms itself once.
     bool AutoConnect();
     bool OpenConnection(const QByteArray& account, const QByteArray& host, quint16 port);
 
-    // Framing and dispatch of received bytes; the socket feeds this, and so can tests.
+    // Cuts received bytes into lines, which wait for the drain; the socket feeds this, and so
+    // can tests. The drain dispatches in passes of a few milliseconds, so that windows repaint
+    // and timers run between passes; a handler's dialog runs an event loop that goes on
+    // draining, so lines keep flowing while the dialog waits for the player.
     void ReceiveBytes(QByteArrayView bytes);
+    // Dispatches every waiting line now (fuzzing and benchmarks).
+    void DrainAll();
     void DispatchServerLine(const QByteArray& line);
     bool StartPing(const QByteArray& text);
     void FinishPing(const QByteArray& nick, bool showTime);
@@ -94,6 +106,12 @@ public:
     void SetDebugEcho(bool on) { debugEcho = on; }
 
     static constexpr int kMaxPendingPings = 31;
+    // Windows a hostile server could otherwise open without end.
+    static constexpr int kMaxChannelWindows = 100;
+    static constexpr int kMaxQueryWindows = 50;
+    // Server alerts waiting behind the one shown; further ones go to the console.
+    static constexpr int kMaxWaitingAlerts = 10;
+    static constexpr int kWhoisIntervalMs = 250;
     static constexpr char kDefaultServer[] = "corvane1.example.net";
     static constexpr quint16 kDefaultPort = 700;
 
@@ -118,8 +136,16 @@ private:
     void SetRegistered();
     void OnReadyRead();
     void OnSocketLost();
+    void OnSocketError(QAbstractSocket::SocketError error);
+    void DrainPass();
+    void HandlePeerClose();
+    void SendWhois(const QByteArray& nick);
+    void SendWaitingWhois();
+    // Runs a handler that opens a dialog; one that arrives while such a dialog is open waits
+    // for it to close.
+    void RunDialogHandler(Handler handler, const QByteArray& argument);
     void CloseSocket();
-    int WaitForConnect(QTcpSocket& socket, const QString& host, quint16 port);
+    int WaitForConnect(QTcpSocket& socket, const QString& host, quint16 port, QString& reason);
     void FillConnectDialog(ConnectDialogFields& fields, bool reenter);
     void StoreConnectDialog(const ConnectDialogFields& fields);
 
@@ -169,6 +195,20 @@ private:
     ServerLinkServices services;
     QPointer<QTcpSocket> socket;
     LineFramer framer;
+    std::deque<QByteArray> pendingLines; // cut, not yet dispatched
+    qsizetype pendingBytes = 0;
+    QTimer drainTimer;
+    int runningHandlers = 0;
+    bool peerClosed = false; // the socket closed; handled once the lines before it are dispatched
+    bool peerFailed = false; // ...with an error rather than an orderly close
+    bool alertOpen = false;
+    QStringList waitingAlerts;
+    bool dialogOpen = false;
+    std::deque<std::pair<Handler, QByteArray>> waitingDialogs;
+    std::deque<QByteArray> waitingWhois;
+    qint64 lastWhoisMs = -1;
+    QTimer whoisTimer;
+    quint64 connectionNumber = 0; // counts connections, so a handler sees whether its own has ended
 
     bool connected = false;
     bool lost = false;
@@ -178,6 +218,8 @@ private:
     bool messageBlock = false;
     bool confirmConnectDialog = false;
     bool connecting = false; // the wait of OpenConnection is under way
+    bool keyringMissingSaid = false;
+    QString connectNotice; // shown in the next Connect dialog
     int menuConsoleCount = 0;
     QByteArray accountName;
     QByteArray password;

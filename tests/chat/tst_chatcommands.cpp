@@ -91,7 +91,12 @@ private slots:
                                      << 1;
         QTest::newRow("pasted lf") << "hello\nworld\nagain"
                                    << QByteArrayList{"/msg #c hello\r/msg #c world\r/msg #c again"} << 1;
-        QTest::newRow("short last line") << "hello\r\nok" << QByteArrayList{"/msg #c hello\r\nok"} << 1;
+        QTest::newRow("short last line") << "hello\r\nok" << QByteArrayList{"/msg #c hello\r/msg #c ok"} << 1;
+        QTest::newRow("pasted command after cr")
+            << "hello\r/quit bye" << QByteArrayList{"/msg #c hello\r/msg #c /quit bye"} << 1;
+        QTest::newRow("pasted command after crlf, NUL dropped")
+            << QString("/me waves\r\n\r\n/quit b") + QChar(0) + "ye"
+            << QByteArrayList{"/actmsg #c waves\r/msg #c /quit bye"} << 1;
     }
     void channelInput() {
         QFETCH(QString, text);
@@ -126,6 +131,9 @@ private slots:
                             << QByteArray("/actmsg bob waves") << 1;
         QTest::newRow("postn") << false << "/postn x" << QByteArrayList{} << QByteArray("/postn x") << 0;
         QTest::newRow("whois") << false << "/whois bob" << QByteArrayList{} << QByteArray("/whois bob") << 1;
+        QTest::newRow("pasted command")
+            << false << "hello\r/quit bye" << QByteArrayList{"<me> hello", "<me> /quit bye"}
+            << QByteArray("/msg bob hello\r/msg bob /quit bye") << 1;
     }
     void queryInput() {
         QFETCH(bool, hide);

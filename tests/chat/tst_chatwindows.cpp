@@ -14,6 +14,7 @@
 #include "net/StateListener.h"
 #include <QCheckBox>
 #include <QClipboard>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,8 +30,9 @@ struct FakeHost : ChildWindowHost, StateListenerRegistry, Prompts, MemberActionH
     QStringList messages;
     bool answerYes = false;
     QList<StateListener*> listeners;
-    void AddChild(QWidget* child, const QString&, Kind) override { children.append(child); }
+    void AddChild(QWidget* child, const QString&, Kind, bool) override { children.append(child); }
     void ActivateChild(QWidget*) override {}
+    void RemoveChild(QWidget* child) override { delete child; }
     void RenameChild(QWidget*, const QString&) override {}
     void SetChildTitle(QWidget* child, const QString& title) override { titles[child] = title; }
     void MarkActivity(QWidget*, int) override {}
@@ -154,13 +156,13 @@ private slots:
         link.sent.clear();
         list->clearSelection();
         Select(list, {1, 3});
-        list->SetKickAsker([] { return std::optional<QByteArray>("bye"); });
+        list->SetKickAsker([](const QByteArrayList&) { return std::optional<QByteArray>("bye"); });
         list->BanKick();
         QCOMPARE(link.sent,
                  (QByteArrayList{"/adduser #chan bob", "/edituser #chan bob 8", "/kick #chan bob bye",
                                  "/adduser #chan dave", "/edituser #chan dave 8", "/kick #chan dave bye"}));
         link.sent.clear();
-        list->SetKickAsker([] { return std::nullopt; });
+        list->SetKickAsker([](const QByteArrayList&) { return std::nullopt; });
         list->Kick();
         QVERIFY(link.sent.isEmpty());
     }
@@ -185,7 +187,7 @@ private slots:
         QCOMPARE(link.sent, QByteArrayList{"/msg #chan hello\r/msg #chan world"});
         QVERIFY(input->text().isEmpty());
         QTest::keyClick(input, Qt::Key_Up);
-        QCOMPARE(input->text(), QStringLiteral("hello\nworld"));
+        QCOMPARE(input->text(), QStringLiteral("hello"));
         QTest::keyClick(input, Qt::Key_Down);
         QVERIFY(input->text().isEmpty());
     }
@@ -218,12 +220,40 @@ private slots:
         QCOMPARE(dialog.ChangeLines(), QByteArrayList{"/mode #chan -m+i"});
         dialog.topic->setText(QStringLiteral("new"));
         QCOMPARE(dialog.ChangeLines().value(0), QByteArray("/topic #chan new"));
+
+        // A limit beyond the spin box's range, left alone, is not sent back.
+        channel->HandleChannelEvent("modei a +l 4294967295 \r");
+        ChannelPropertiesDialog unchanged(channel->State());
+        QVERIFY(unchanged.ChangeLines().isEmpty());
+        // The title names the channel and fits the dialog.
+        QCOMPARE(unchanged.windowTitle(), QStringLiteral("Channel Mode Properties: #chan"));
+        QVERIFY(unchanged.minimumWidth() >
+                unchanged.fontMetrics().horizontalAdvance(unchanged.windowTitle()));
+    }
+
+    void kickPromptNamesTheMembers() {
+        ChannelWindow* channel = JoinedChannel();
+        MemberListView* list = channel->NameList();
+        Select(list, {1, 3});
+        QString label;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            label = dialog->labelText();
+            dialog->setTextValue(QStringLiteral("bye"));
+            dialog->accept();
+        });
+        list->Kick();
+        QCOMPARE(label, QStringLiteral("&Kick Message for bob, dave:"));
+        QCOMPARE(link.sent, (QByteArrayList{"/kick #chan bob bye", "/kick #chan dave bye"}));
     }
 
     void registration() {
         ChannelRegistrationDialog dialog("#chan", link, host, host, nullptr, 77);
         QCOMPARE(link.sent, QByteArrayList{"/clientstate 77 registry #chan"});
         QCOMPARE(host.listeners.size(), 1);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Channel Registration: #chan"));
         host.answerYes = true;
         dialog.HandleState("unreg", 77);
         QCOMPARE(link.sent.mid(1), (QByteArrayList{"/register #chan", "/clientstate 77 registry #chan"}));

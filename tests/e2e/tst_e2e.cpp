@@ -91,11 +91,12 @@ private slots:
         QVERIFY(first.ConsoleText().contains("This account has logged in from elsewhere."));
         QVERIFY(first.ConsoleText().contains("has been terminated by the host."));
 
-        // A server that goes away is a lost connection, noticed without anything being sent.
+        // A server that goes away ends the connection, noticed without anything being sent.
         QVERIFY(stopping.Stop());
         QTRY_VERIFY(!second.Link().IsConnected());
         QVERIFY(second.ConsoleText().contains("The server is shutting down."));
-        QVERIFY(second.ConsoleText().contains("Connect Unexpectedly Lost to Host."));
+        QVERIFY(second.ConsoleText().contains("has been terminated by the host."));
+        QVERIFY(!second.ConsoleText().contains("Connect Unexpectedly Lost to Host."));
         QVERIFY(!second.Link().IsRegistered());
     }
 

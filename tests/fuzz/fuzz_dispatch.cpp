@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QFile::remove(settingsPath);
     DispatchFixture fixture(settingsPath);
     fixture.link.ReceiveBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    fixture.link.DrainAll();
     QCoreApplication::processEvents();
     return 0;
 }

@@ -446,6 +446,7 @@ void TestImage::refusesBadJpegs_data() {
     QTest::newRow("width 0") << noSize;
 }
 
+// Data that libjpeg only warns about is read, as far as it goes.
 void TestImage::refusesBadJpegs() {
     QFETCH(QByteArray, bytes);
     Bitmap picture;

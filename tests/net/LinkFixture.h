@@ -1,5 +1,6 @@
 #pragma once
 // A ServerLink wired to recording stand-ins, and a scripted server on 127.0.0.1.
+#include "ScriptedServer.h"
 #include "bugs/BugSink.h"
 #include "chat/ChannelWindows.h"
 #include "chat/QueryWindows.h"
@@ -120,6 +121,7 @@ struct FakeChannels : ChannelWindows {
         open.erase(name);
     }
     void CloseAllChannelWindows() override { open.clear(); }
+    int ChannelWindowCount() const override { return int(open.size()); }
 };
 
 struct FakeQueries : QueryWindows {
@@ -133,6 +135,7 @@ struct FakeQueries : QueryWindows {
     void RenameQueryWindow(const QByteArray& oldNick, const QByteArray& newNick) override {
         windows[newNick] = windows.take(oldNick);
     }
+    int QueryWindowCount() const override { return int(windows.size()); }
 };
 
 struct FakeBugs : BugSink {
@@ -155,37 +158,6 @@ struct FixedClock : Clock {
     int64_t now = 1000;
     QTime TimeOfDay() const override { return QTime(12, 0); }
     int64_t Milliseconds() const override { return now; }
-};
-
-// A server that accepts one client and records what it sends.
-struct ScriptedServer {
-    QTcpServer server;
-    QTcpSocket* client = nullptr;
-    QByteArray received;
-
-    ScriptedServer() {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            client = server.nextPendingConnection();
-            QObject::connect(client, &QIODevice::readyRead, [this] { received += client->readAll(); });
-        });
-    }
-    QString Field() const { return "127.0.0.1:" + QString::number(server.serverPort()); }
-    void Send(const QByteArray& bytes) {
-        client->write(bytes);
-        client->flush();
-    }
-    // What the client sent since the last call, once a "$version" sentinel has been answered:
-    // every line sent before the sentinel has then been dispatched.
-    QByteArray Exchange(const QByteArray& lines) {
-        Send(lines + "$version zz\r\n");
-        const QByteArray sentinel = "/note zz [VERSION] Vantor v2.22a\r";
-        if (!QTest::qWaitFor([&] { return received.contains(sentinel); }, 5000))
-            return "<timeout>";
-        QByteArray got = received.first(received.indexOf(sentinel));
-        received.remove(0, got.size() + sentinel.size());
-        return got;
-    }
 };
 
 struct LinkFixture {

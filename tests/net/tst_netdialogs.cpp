@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -39,6 +40,7 @@ private slots:
 void TestNetDialogs::newUserPasswordsMustMatch() {
     NewUserDialog dialog("<b>acct</b>", {"Nick", "e@x", "Me", "", "", 99});
     QCOMPARE(dialog.windowTitle(), QString("New User Registration for <b>acct</b>"));
+    QVERIFY(dialog.minimumWidth() > dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()));
     QCOMPARE(dialog.Fields().shard, 0); // an unknown shard selects the first entry
     const QList<QLineEdit*> edits = Edits(dialog);
     QCOMPARE(edits.size(), 5);
@@ -88,6 +90,14 @@ void TestNetDialogs::connectDialogRoundTrip() {
     dialog.reject();
     dialog.ReadFields(result);
     QVERIFY(result.connectOnStartup);
+
+    // Shown again after a wrong password, the dialog says why.
+    fields.notice = "The server did not accept the password for account <b>acct</b>.";
+    ConnectDialog again(fields);
+    auto* notice = again.findChild<QLabel*>("notice");
+    QVERIFY(notice);
+    QCOMPARE(notice->text(), fields.notice);
+    QCOMPARE(notice->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(TestNetDialogs)

@@ -16,7 +16,13 @@ private slots:
     void dispatch_data();
     void dispatch();
     void messageBlockCopiesAndDispatches();
-    void linesSentDuringADialogWait();
+    void linesFlowWhileAnAlertIsOpen();
+    void alertStorm();
+    void serverCloses_data();
+    void serverCloses();
+    void windowCaps();
+    void dispatchInPasses();
+    void pingAnsweredAfterABurst();
     void needClient();
     void menuConsoleRunsAutoexecEveryOtherTime();
     void pingLimitAndResponse();
@@ -32,6 +38,7 @@ private slots:
     void connectCommandWhileConnecting();
     void lostConnection();
     void rememberedPasswordGoesToKeyring();
+    void rememberedPasswordWithoutKeyring();
     void commandFormats();
 };
 
@@ -148,23 +155,146 @@ void TestServerLink::messageBlockCopiesAndDispatches() {
     QVERIFY(!f.console.Contains("$smsg x\r", 0)); // the block has ended
 }
 
-// The server keeps sending while "$msgbox" waits for the user: the socket stops reading at its
-// bound, and once the box is closed every line still arrives, in order, after the reply.
-void TestServerLink::linesSentDuringADialogWait() {
+// Lines keep being dispatched while "$msgbox" waits for the player: pings are answered, and
+// "Ok" follows when the box is closed.
+void TestServerLink::linesFlowWhileAnAlertIsOpen() {
     LinkFixture f;
     QVERIFY(f.Connect());
-    constexpr int kLines = 40000; // 4 MB: more than the socket and the system buffer hold
-    const QByteArray line = "$getnick" + QByteArray(90, 'x') + "\r\n";
-    const QByteArray flood = line.repeated(kLines);
+    bool answeredDuringBox = false;
     f.prompts.whileBoxOpen = [&] {
-        f.server.Send(flood);
-        QTest::qWait(300);
+        f.server.Send("$ping during\r\n");
+        answeredDuringBox = QTest::qWaitFor([&] { return f.server.received.contains("/pong during"); }, 5000);
     };
     f.server.Send("$msgbox hold on\r\n");
-    QTRY_COMPARE(f.prompts.boxes, QStringList{"Server Alert|hold on"});
-    QByteArray expected = "Ok\r";
-    expected += QByteArray(kLines, '\r');
-    QCOMPARE(f.server.Exchange(""), expected);
+    QTRY_COMPARE(f.server.received, QByteArray("/pong during\r\rOk\r"));
+    QVERIFY(answeredDuringBox);
+    QCOMPARE(f.prompts.boxes, QStringList{"Server Alert|hold on"});
+}
+
+// A storm of alerts: one box at a time, ten waiting behind it, the rest in the console; every
+// one is answered.
+void TestServerLink::alertStorm() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    constexpr int kStorm = 1000;
+    qsizetype boxesDuringFirst = -1;
+    f.prompts.whileBoxOpen = [&] {
+        if (boxesDuringFirst >= 0)
+            return;
+        boxesDuringFirst = 0;
+        QByteArray storm;
+        for (int i = 0; i < kStorm; ++i)
+            storm += "$msgbox alert " + QByteArray::number(i) + "\r\n";
+        f.server.Send(storm);
+        QVERIFY(QTest::qWaitFor([&] { return f.server.received.count("Ok\r") == kStorm - 10; }, 10000));
+        boxesDuringFirst = f.prompts.boxes.size();
+    };
+    f.server.Send("$msgbox first\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.received.count("Ok\r"), kStorm + 1, 10000);
+    QCOMPARE(boxesDuringFirst, 1); // nothing nested inside the first box
+    QCOMPARE(f.prompts.boxes.size(), 11);
+    QCOMPARE(f.prompts.boxes.last(), QString("Server Alert|alert 9"));
+    QVERIFY(f.console.Contains(Colour(13) + "Server Alert: " + Colour(1) + "alert 999", 2));
+}
+
+// The server closes the connection, announced or not, or while a handler's dialog is open:
+// nothing is freed under the handler, the close is handled once, after it, and it is not a
+// lost connection.
+void TestServerLink::serverCloses_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("$msgbox") << QByteArray("$msgbox bye\r\n") << true;
+    QTest::newRow("$needclient") << QByteArray("$needclient 3.0\r\n") << true;
+    QTest::newRow("$confirmnew") << QByteArray("$confirmnew\r\n") << true;
+    QTest::newRow("$relogin") << QByteArray("$relogin\r\n") << true;
+    QTest::newRow("$reenterpassword") << QByteArray("$reenterpassword\r\n") << true;
+    QTest::newRow("$logout") << QByteArray("$logout\r\n") << false;
+    QTest::newRow("shutting down") << QByteArray("$smsg The server is shutting down.\r\n") << false;
+}
+
+void TestServerLink::serverCloses() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, dialog);
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    f.server.Exchange("$oktoaccept\r\n");
+    bool openAfterClose = false;
+    const auto closeMeanwhile = [&] {
+        f.server.client->disconnectFromHost();
+        QTest::qWait(200);
+        openAfterClose = f.link.IsConnected();
+    };
+    f.prompts.whileBoxOpen = closeMeanwhile;
+    const auto cancelAfterClose = [&](auto&) {
+        closeMeanwhile();
+        return false;
+    };
+    f.dialogs.newUserAnswers.push_back(cancelAfterClose);
+    f.dialogs.connectAnswers.push_back(cancelAfterClose);
+    f.server.Send(line);
+    if (!dialog)
+        f.server.client->disconnectFromHost();
+    QTRY_VERIFY(!f.link.IsConnected());
+    QCOMPARE(openAfterClose, dialog);
+    QStringList shown;
+    for (const ConsoleLine& consoleLine : f.console.lines)
+        shown.append(QString::fromUtf8(consoleLine.text));
+    QCOMPARE(shown.count("Connection to " + f.server.Field() + " closed"), 1);
+    QVERIFY(shown.count("Connection to " + f.server.Field() + " has been terminated by the host.") <= 1);
+    QCOMPARE(shown.filter("Unexpectedly Lost").size(), 0);
+}
+
+// A server that opens windows without end meets a cap: joins past it are parted at once, and
+// messages from new senders past it go to the console; "/whois" goes out a few per second.
+void TestServerLink::windowCaps() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    const auto numbered = [](const QByteArray& word, const QByteArray& text, int count) {
+        QByteArray lines;
+        for (int i = 0; i < count; ++i)
+            lines += word + QByteArray::number(i) + text + "\r\n";
+        return lines;
+    };
+    QCOMPARE(f.server.Exchange(numbered("$join #c", "", ServerLink::kMaxChannelWindows + 3)),
+             QByteArray("/part #c100\r/part #c101\r/part #c102\r"));
+    QCOMPARE(f.channels.ChannelWindowCount(), ServerLink::kMaxChannelWindows);
+    QVERIFY(f.console.Contains("Too many channel windows are open (100): left #c102", 2));
+
+    QCOMPARE(f.server.Exchange(numbered("$msg s", " hi", ServerLink::kMaxQueryWindows + 2)),
+             QByteArray("/whois s0\r"));
+    QCOMPARE(f.queries.QueryWindowCount(), ServerLink::kMaxQueryWindows);
+    QVERIFY(f.console.Contains("<s51> hi\r", 0));
+    QTRY_VERIFY(f.server.received.contains("/whois s2\r"));
+    QVERIFY(!f.server.received.contains("/whois s10\r"));
+}
+
+// Dispatch runs in short passes: timers run while a long burst is handled.
+void TestServerLink::dispatchInPasses() {
+    LinkFixture f;
+    constexpr int kLines = 200000;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (f.console.lines.size() < kLines)
+            ++ticks;
+    });
+    timer.start(1);
+    f.link.ReceiveBytes(QByteArray("$smsg x\r\n").repeated(kLines));
+    QVERIFY(f.console.lines.size() < kLines);
+    QTRY_COMPARE_WITH_TIMEOUT(f.console.lines.size(), kLines, 20000);
+    QVERIFY2(ticks > 2, QByteArray::number(ticks).constData());
+}
+
+// After a burst of 100,000 private messages from distinct senders a ping is still answered.
+void TestServerLink::pingAnsweredAfterABurst() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    QByteArray burst;
+    for (int i = 0; i < 100000; ++i)
+        burst += "$msg s" + QByteArray::number(i) + " hello\r\n";
+    f.server.Send(burst + "$ping end\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.received.contains("/pong end"), 20000);
+    QCOMPARE(f.queries.QueryWindowCount(), ServerLink::kMaxQueryWindows);
 }
 
 void TestServerLink::needClient() {
@@ -296,6 +426,10 @@ void TestServerLink::reenterPasswordFillsAccount() {
     QCOMPARE(f.server.Exchange("$reenterpassword\r\n$enterpassword\r\n"), QByteArray("acct\rright\r"));
     QCOMPARE(f.dialogs.shown.last().account, QString("acct"));
     QVERIFY(f.dialogs.shown.last().focusPassword);
+    // The player is told why the dialog is back, in it and in the console.
+    QVERIFY(
+        f.dialogs.shown.last().notice.startsWith("The server did not accept the password for account acct."));
+    QVERIFY(f.console.Contains("The server did not accept the password for account acct.", 2));
 }
 
 void TestServerLink::cancelWhileConnectedDisconnects() {
@@ -317,9 +451,11 @@ void TestServerLink::refusedConnectionAnsweredNo() {
     f.AnswerConnect("acct", "", field);
     f.link.ToggleConnection();
     QVERIFY(!f.link.IsConnected());
-    QCOMPARE(f.prompts.questions,
-             QStringList{"Could not Connect! (Unhandled Error: 0x274d)  Retry Connection?"});
+    QCOMPARE(
+        f.prompts.questions,
+        QStringList{"Could not Connect! (Unhandled Error: 0x274d: Connection refused)  Retry Connection?"});
     QVERIFY(f.console.Contains("Failed to connect to " + field.toUtf8(), 2));
+    QCOMPARE(f.profile.GetString("UserInfo", "LastServerUsed"), QString()); // not the next default
     QVERIFY(!f.link.SendLine("x"));
 }
 
@@ -344,7 +480,8 @@ void TestServerLink::lostConnection() {
     f.server.client->disconnectFromHost();
     QTRY_VERIFY(!f.link.IsConnected());
     QVERIFY(f.console.Contains(Colour(1) + "last words\r", 0));
-    QVERIFY(f.console.Contains("Connect Unexpectedly Lost to Host.", 2));
+    QVERIFY(f.console.Contains(
+        "Connection to " + f.server.Field().toUtf8() + " has been terminated by the host.", 2));
 }
 
 void TestServerLink::rememberedPasswordGoesToKeyring() {
@@ -379,9 +516,33 @@ void TestServerLink::rememberedPasswordGoesToKeyring() {
     });
     f.link.ToggleConnection();
     QVERIFY(f.link.IsConnected());
-    QVERIFY(f.console.Contains("No keyring is available on this desktop, so the password was not remembered.",
-                               2));
+    QVERIFY(
+        f.console.Contains("No keyring is available on this desktop, so the password cannot be remembered "
+                           "safely.",
+                           2));
     QCOMPARE(f.profile.GetString("UserInfo", "Password"), QString());
+}
+
+// Without a keyring, a password that the settings file holds stays there for the next
+// auto-connect, and the player is told once.
+void TestServerLink::rememberedPasswordWithoutKeyring() {
+    LinkFixture f;
+    f.keyring.available = false;
+    f.profile.WriteString("UserInfo", "Password", "old clear text");
+    for (int i = 0; i < 2; ++i) {
+        f.dialogs.connectAnswers.push_back([&](ConnectDialogFields& fields) {
+            fields.account = "acct";
+            fields.server = f.server.Field();
+            return fields.password == "old clear text" && fields.rememberPassword;
+        });
+        f.link.ToggleConnection();
+        QVERIFY(f.link.IsConnected());
+        f.link.ToggleConnection();
+    }
+    QCOMPARE(f.profile.GetString("UserInfo", "Password"), QString("old clear text"));
+    QCOMPARE(std::count_if(f.console.lines.cbegin(), f.console.lines.cend(),
+                           [](const ConsoleLine& line) { return line.text.startsWith("No keyring"); }),
+             1);
 }
 
 void TestServerLink::commandFormats() {

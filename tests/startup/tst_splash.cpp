@@ -77,6 +77,8 @@ void TestSplash::showsThePictureUntilAPress() {
     QCOMPARE(splash->size(), QSize(520, 140));
     QCOMPARE(splash->geometry().center(), splash->screen()->availableGeometry().center());
     QCOMPARE(SplashScreen::ShowSplash(frame.get(), *profile), splash.data());
+    // Window managers put a newly shown main window over its splash unless it stays on top.
+    QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
 
     // A press anywhere in the program closes it, not only on the splash itself.
     // A key bound to a command is a press too, though the command takes it before any widget.
