@@ -1,3 +1,4 @@
+#include "../common/NullWindowHost.h"
 #include "app/QuickSwitch.h"
 #include "bugs/BugLine.h"
 #include "bugs/BugLists.h"
@@ -18,16 +19,11 @@
 
 namespace {
 
-struct RecordingHost : ChildWindowHost {
+struct RecordingHost : NullWindowHost {
     QString title;
     QList<int> marks;
-    void AddChild(QWidget*, const QString&, Kind) override {}
-    void ActivateChild(QWidget*) override {}
-    void RenameChild(QWidget*, const QString&) override {}
     void SetChildTitle(QWidget*, const QString& text) override { title = text; }
     void MarkActivity(QWidget*, int level) override { marks.append(level); }
-    void MarkTab(QWidget*, int) override {}
-    void SetStatusText(const QString&) override {}
 };
 
 struct NoTitle : MainTitleSink {

@@ -1,3 +1,4 @@
+#include "../common/NullWindowHost.h"
 #include "ChatFakes.h"
 #include "chat/ChannelPropertiesDialog.h"
 #include "chat/ChannelRegistrationDialog.h"
@@ -23,7 +24,7 @@
 #include <QtTest>
 
 namespace {
-struct FakeHost : ChildWindowHost, StateListenerRegistry, Prompts, MemberActionHandlers {
+struct FakeHost : NullWindowHost, StateListenerRegistry, Prompts, MemberActionHandlers {
     QList<QWidget*> children;
     QHash<QWidget*, QString> titles;
     QString status;
@@ -31,12 +32,7 @@ struct FakeHost : ChildWindowHost, StateListenerRegistry, Prompts, MemberActionH
     bool answerYes = false;
     QList<StateListener*> listeners;
     void AddChild(QWidget* child, const QString&, Kind, bool) override { children.append(child); }
-    void ActivateChild(QWidget*) override {}
-    void RemoveChild(QWidget* child) override { delete child; }
-    void RenameChild(QWidget*, const QString&) override {}
     void SetChildTitle(QWidget* child, const QString& title) override { titles[child] = title; }
-    void MarkActivity(QWidget*, int) override {}
-    void MarkTab(QWidget*, int) override {}
     void SetStatusText(const QString& text) override { status = text; }
     void AddStateListener(StateListener* l) override { listeners.append(l); }
     void RemoveStateListener(StateListener* l) override { listeners.removeAll(l); }

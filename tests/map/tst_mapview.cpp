@@ -1,5 +1,6 @@
 // The map view drawn into images offscreen: labels, trails, vectors, members that left, the map
 // pack's background; typed text, the context menu and its commands.
+#include "../common/NullWindowHost.h"
 #include "ChatFakes.h"
 #include "MapPackFiles.h"
 #include "chat/ChannelState.h"
@@ -19,14 +20,8 @@
 #include <QtTest>
 
 namespace {
-struct FakeHost : ChildWindowHost {
+struct FakeHost : NullWindowHost {
     QString status;
-    void AddChild(QWidget*, const QString&, Kind) override {}
-    void ActivateChild(QWidget*) override {}
-    void RenameChild(QWidget*, const QString&) override {}
-    void SetChildTitle(QWidget*, const QString&) override {}
-    void MarkActivity(QWidget*, int) override {}
-    void MarkTab(QWidget*, int) override {}
     void SetStatusText(const QString& text) override { status = text; }
 };
 
