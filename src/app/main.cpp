@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     QIcon icon;
     for (int size : {16, 32, 64, 256})
         icon.addFile(QStringLiteral(":/icons/vantor-%1.png").arg(size));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantor"), icon));
+    QApplication::setWindowIcon(icon);
 
     const QString folder = ProfileFolder(ProfileEnvironment::FromProcess(commandLine.profileFolder));
     if (!QDir().mkpath(folder)) {

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -81,10 +82,14 @@ MacroPanel::MacroPanel(MacroPanelServices services, QWidget* parent)
     view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     view->setSortingEnabled(false);
     view->verticalHeader()->hide();
-    const int widths[MacroTable::ColumnCount] = {50, 80, 80, 90};
-    for (int column = 0; column < MacroTable::ColumnCount; ++column)
-        view->setColumnWidth(column, widths[column]);
-    view->setMinimumWidth(50 + 80 + 80 + 90 + 2 * view->frameWidth() + 20);
+    // Columns as wide as their headings, so that no heading is cut at any font size.
+    int tableWidth = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < MacroTable::ColumnCount; ++column) {
+        const int width = view->horizontalHeader()->sectionSizeHint(column);
+        view->setColumnWidth(column, width);
+        tableWidth += width;
+    }
+    view->setMinimumWidth(tableWidth);
 
     useMacros->setText(tr("&Use Macros (On/Off) (F7)"));
     useMacros->setChecked(services.engine.UseMacros());
