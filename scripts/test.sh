@@ -8,7 +8,10 @@ scripts/setup.sh
 
 ctest --test-dir build --output-on-failure --timeout 300 -j2
 
-BUILD_DIR=build-asan scripts/setup.sh -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_BENCH=OFF -DVANTOR_BUILD_SERVER=OFF
+# The sanitizer build compiles only what the tests labelled "sanitize" need.
+cmake -S . -B build-asan -G Ninja -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_BENCH=OFF -DVANTOR_BUILD_SERVER=OFF
+mapfile -t sanitized < <(ctest --test-dir build-asan -N -L sanitize | sed -n 's/^ *Test *#[0-9]*: *//p')
+cmake --build build-asan --parallel "$(nproc)" --target "${sanitized[@]}"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -j2 -L sanitize
 
 # Every fuzz target for a short while, from its seed corpus.
