@@ -4,13 +4,11 @@
 #include <unicode/utf8.h>
 
 QByteArray TakeWord(QByteArrayView text, QByteArray* rest) {
+    // `text` may view `*rest` itself: copy the word out before `*rest` is replaced.
     const qsizetype blank = text.indexOf(' ');
-    if (blank < 0) {
-        rest->clear();
-        return text.toByteArray();
-    }
-    *rest = text.sliced(blank + 1).toByteArray();
-    return text.first(blank).toByteArray();
+    QByteArray word = (blank < 0 ? text : text.first(blank)).toByteArray();
+    *rest = blank < 0 ? QByteArray() : text.sliced(blank + 1).toByteArray();
+    return word;
 }
 
 std::optional<qint32> ParseNumber(QByteArrayView text) {
