@@ -23,6 +23,8 @@ public:
     QByteArray ChannelName() const override { return state.Name(); }
     QByteArray ChannelKey() const override { return state.Key(); }
     void SetPartOnClose(bool part) override { partOnClose = part; }
+    void MarkLeft() override;
+    bool Rejoin() override;
 
     ChannelState& State() { return state; }
     ChatTextView* View() const { return view; }
@@ -43,6 +45,7 @@ private:
     ChannelInput input;
     bool partOnClose = true;
     bool offline = false;
+    bool left = false;
     ChatTextView* view;
     MemberListView* nameList;
     ChannelInputLine* inputLine;

@@ -257,23 +257,28 @@ void ServerLink::OnPart(const QByteArray& channel) {
 }
 
 // The server has already taken the user out of the channel, so its window closes without "/part".
+// A kicked window stays open so the player can read who kicked and why; a rejoin reuses it.
 // A kick with no open window has nothing to rejoin.
-void ServerLink::LeaveChannel(const QByteArray& channel, bool rejoin) {
+void ServerLink::LeaveChannel(const QByteArray& channel, bool kicked) {
     ChannelEventTarget* window = services.channels.FindChannelWindow(channel);
     if (!window)
         return;
-    const QByteArray name = window->ChannelName();
-    const QByteArray key = window->ChannelKey();
-    window->SetPartOnClose(false);
-    services.channels.CloseChannelWindow(channel);
-    if (rejoin && services.settings.AutoRejoinOnKick)
-        SendLine(Commands::Join(name, key));
+    if (!kicked) {
+        window->SetPartOnClose(false);
+        services.channels.CloseChannelWindow(channel);
+        return;
+    }
+    window->MarkLeft();
+    if (services.settings.AutoRejoinOnKick)
+        SendLine(Commands::Join(window->ChannelName(), window->ChannelKey()));
 }
 
 // A join for a channel whose window is open keeps the membership: the old window closes
 // without "/part". Past the cap of windows the channel is left at once.
 void ServerLink::OnJoin(const QByteArray& channel) {
     if (ChannelEventTarget* open = services.channels.FindChannelWindow(channel)) {
+        if (open->Rejoin())
+            return;
         Console("Channel Already Joined... Closing and Rejoining Channel (This shouldn't happen, but if it "
                 "does we handle it)",
                 0);

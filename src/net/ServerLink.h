@@ -189,7 +189,7 @@ private:
     void OnOkToAccept(const QByteArray&);
     void OnReenterPassword(const QByteArray&);
 
-    void LeaveChannel(const QByteArray& channel, bool rejoin);
+    void LeaveChannel(const QByteArray& channel, bool kicked);
     void PrivateMessage(const QByteArray& rest, bool action);
 
     ServerLinkServices services;
