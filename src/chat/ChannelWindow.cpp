@@ -97,6 +97,10 @@ bool ChannelWindow::Rejoin() {
     return true;
 }
 
+void ChannelWindow::ShowLine(const QByteArray& line) {
+    view->AddLine(line);
+}
+
 namespace {
 // Runs a modal dialog owned by the channel window and hands it to done when accepted. A kick
 // or part from the server can close the window while the dialog runs, deleting the dialog with

@@ -25,6 +25,7 @@ public:
     void SetPartOnClose(bool part) override { partOnClose = part; }
     void MarkLeft() override;
     bool Rejoin() override;
+    void ShowLine(const QByteArray& line) override;
 
     ChannelState& State() { return state; }
     ChatTextView* View() const { return view; }

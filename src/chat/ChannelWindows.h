@@ -15,6 +15,8 @@ public:
     virtual void MarkLeft() = 0;
     // A join for a window that was left makes it live again; false when it was never left.
     virtual bool Rejoin() = 0;
+    // Shows a line from the server (an error or an answer) in the channel text.
+    virtual void ShowLine(const QByteArray& line) = 0;
 };
 
 // Channel windows, found by exact (case-sensitive) channel name.

@@ -157,12 +157,21 @@ private slots:
         QCOMPARE(ben->Members(hunt).count(), 2);
         QVERIFY(kicked->NameList()->isEnabled());
 
+        // A whois typed in the channel is answered there as well as in the console.
+        ProgramCore::Type(kicked->InputLine(), "/whois Ann");
+        QTRY_VERIFY(ben->ChannelText(hunt).contains("Ann is "));
+
         // Without it the window stays to be read; closing it sends no part.
         ben->app->Settings().AutoRejoinOnKick = false;
         ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/kick #hunt Benny again");
         QTRY_VERIFY(ben->ChannelText(hunt).contains("NOTE: Benny has been kicked from #hunt by Ann(again)"));
         QTRY_VERIFY(!ann->Members(hunt).contains("Benny"));
         QVERIFY(!kicked->NameList()->isEnabled());
+        // A refused rejoin is told in the window.
+        ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/mode #hunt +b Benny");
+        QVERIFY(ann->Sync());
+        ProgramCore::Type(kicked->InputLine(), "/join #hunt");
+        QTRY_VERIFY(ben->ChannelText(hunt).contains("You are banned from #hunt"));
         ben->Chat().CloseChannelWindow(hunt);
         QTRY_VERIFY(kicked.isNull());
         QVERIFY(ben->Sync());

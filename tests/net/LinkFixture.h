@@ -107,6 +107,8 @@ struct FakeChannel : ChannelEventTarget {
     void MarkLeft() override { left = true; }
     bool Rejoin() override { return std::exchange(left, false); }
     bool left = false;
+    QByteArrayList shown;
+    void ShowLine(const QByteArray& line) override { shown.append(line); }
 };
 
 struct FakeChannels : ChannelWindows {
