@@ -201,9 +201,13 @@ void Server::CmdKick(Session& session, const QByteArray& args) {
         Error(session, CleanText(nick, 40) + " is not in " + name);
         return;
     }
+    // The victim reads the same kick event as the others, so it learns who kicked and why.
     Session& target = *victim->session;
+    const QByteArray shownReason = CleanText(reason, kMaxTopic);
+    const QList<QByteArrayView> event{"kick", nick, session.account.nick, shownReason};
+    target.connection->Send(ChannelEvent(channel->name, event));
     Reply(target, "$kick", name);
-    LeaveChannel(target, *channel, {"kick", nick, session.account.nick, CleanText(reason, kMaxTopic)});
+    LeaveChannel(target, *channel, event);
 }
 
 void Server::CmdTopic(Session& session, const QByteArray& args) {

@@ -236,6 +236,10 @@ bool Application::SendLine(const QByteArray& text) {
     return link && link->SendLine(text);
 }
 
+bool Application::SendLineFrom(const QByteArray& text, const QByteArray& window) {
+    return link && link->SendLineFrom(text, window);
+}
+
 bool Application::IsConnected() const {
     return link && link->IsConnected();
 }

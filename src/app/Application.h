@@ -81,6 +81,7 @@ public:
     // LineSender, ConnectionInfo and StateListenerRegistry: the server link's, for the windows
     // made before it.
     bool SendLine(const QByteArray& text) override;
+    bool SendLineFrom(const QByteArray& text, const QByteArray& window) override;
     bool IsConnected() const override;
     bool IsRegistered() const override;
     QByteArray ServerText() const override;

@@ -210,6 +210,10 @@ void ChannelState::OnClear(const QByteArray&) {
 
 void ChannelState::OnRefresh(const QByteArray&) {
     // The server follows with silent joins that rebuild the list.
+    ClearMembers();
+}
+
+void ChannelState::ClearMembers() {
     for (const auto& member : members)
         member->mapState = 2;
     list.Clear();

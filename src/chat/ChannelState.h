@@ -56,6 +56,8 @@ public:
 
     void HandleChannelEvent(const QByteArray& event);
     void RequestChannelRefresh();
+    // Drops the member list before the server fills it again (a refresh or a rejoin).
+    void ClearMembers();
     void UpdateChannelCaption();
     ChannelMember* FindMember(const QByteArray& nick) const;
     int FindMemberRow(const QByteArray& nick) const { return list.FindRow(nick); }

@@ -80,6 +80,27 @@ void ChannelWindow::MarkOffline() {
     view->AddLine(Colour(13) + "Disconnected from the server: this channel is no longer live.");
 }
 
+void ChannelWindow::MarkLeft() {
+    left = true;
+    partOnClose = false;
+    nameList->setEnabled(false);
+    view->AddLine(Colour(13) + "You are no longer in " + state.Name() + '.');
+}
+
+bool ChannelWindow::Rejoin() {
+    if (!left)
+        return false;
+    left = false;
+    partOnClose = true;
+    nameList->setEnabled(true);
+    state.ClearMembers();
+    return true;
+}
+
+void ChannelWindow::ShowLine(const QByteArray& line) {
+    view->AddLine(line);
+}
+
 namespace {
 // Runs a modal dialog owned by the channel window and hands it to done when accepted. A kick
 // or part from the server can close the window while the dialog runs, deleting the dialog with

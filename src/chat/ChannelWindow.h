@@ -23,6 +23,9 @@ public:
     QByteArray ChannelName() const override { return state.Name(); }
     QByteArray ChannelKey() const override { return state.Key(); }
     void SetPartOnClose(bool part) override { partOnClose = part; }
+    void MarkLeft() override;
+    bool Rejoin() override;
+    void ShowLine(const QByteArray& line) override;
 
     ChannelState& State() { return state; }
     ChatTextView* View() const { return view; }
@@ -43,6 +46,7 @@ private:
     ChannelInput input;
     bool partOnClose = true;
     bool offline = false;
+    bool left = false;
     ChatTextView* view;
     MemberListView* nameList;
     ChannelInputLine* inputLine;

@@ -10,6 +10,13 @@ public:
     virtual QByteArray ChannelKey() const = 0;
     // When set (the default), closing the window sends "/part".
     virtual void SetPartOnClose(bool partOnClose) = 0;
+    // The server has taken the user out of the channel: the window stays to be read but is no
+    // longer live, and closing it sends nothing.
+    virtual void MarkLeft() = 0;
+    // A join for a window that was left makes it live again; false when it was never left.
+    virtual bool Rejoin() = 0;
+    // Shows a line from the server (an error or an answer) in the channel text.
+    virtual void ShowLine(const QByteArray& line) = 0;
 };
 
 // Channel windows, found by exact (case-sensitive) channel name.

@@ -25,7 +25,7 @@ void ChatInput::Enter(const QString& text) {
     if (!line)
         return;
     if (targets.connection->IsRegistered())
-        targets.sender->SendLine(*line);
+        targets.sender->SendLineFrom(*line, WindowName());
     else
         targets.console->ConsoleMessage("You Are not Connected and registered yet!", 0);
 }

@@ -28,6 +28,8 @@ protected:
     virtual std::optional<QByteArray> BuildLine(const QString& text) = 0;
     // The line that sends text as a message, whatever it begins with.
     virtual QByteArray BuildTextLine(const QByteArray& text) = 0;
+    // The window the input belongs to: its channel or its partner.
+    virtual QByteArray WindowName() const = 0;
 
     InputHistory history;
     InputTargets targets;
@@ -41,6 +43,7 @@ public:
 protected:
     std::optional<QByteArray> BuildLine(const QString& text) override;
     QByteArray BuildTextLine(const QByteArray& text) override;
+    QByteArray WindowName() const override { return channel; }
 
 private:
     QByteArray channel;
@@ -58,6 +61,7 @@ public:
 protected:
     std::optional<QByteArray> BuildLine(const QString& text) override;
     QByteArray BuildTextLine(const QByteArray& text) override;
+    QByteArray WindowName() const override { return partner; }
 
 private:
     QByteArray partner;

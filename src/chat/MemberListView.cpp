@@ -140,7 +140,8 @@ void MemberListView::SendEach(const std::function<QByteArray(const QByteArray& n
 
 void MemberListView::Whois() {
     DebugEcho("Attempted Whois: ");
-    SendEach(Commands::Whois);
+    for (const QByteArray& nick : SelectedNicks())
+        channel.Services().sender->SendLineFrom(Commands::Whois(nick), channel.Name());
 }
 
 void MemberListView::Query() {

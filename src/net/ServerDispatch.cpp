@@ -11,6 +11,7 @@
 #include "net/Autoexec.h"
 #include "net/Commands.h"
 #include "net/ServerLink.h"
+#include <algorithm>
 
 namespace {
 
@@ -187,11 +188,60 @@ void ServerLink::DispatchServerLine(const QByteArray& line) {
 }
 
 void ServerLink::OnSmsg(const QByteArray& text) {
-    Console(Colour(1) + text, 0);
+    const QByteArray shown = Colour(1) + text;
+    Console(shown, 0);
+    // A whois answer, "NICK is ...", goes to the window that asked for it as well.
+    const auto [nick, rest] = SplitAtBlank(text);
+    if (rest.startsWith("is "))
+        ShowInAskingWindow(nick, shown);
 }
 
+// An error naming an open channel shows in that channel's window as well; an unknown nick in
+// the window that asked for its whois.
 void ServerLink::OnSerror(const QByteArray& text) {
-    Console(Colour(13) + "Error: " + Colour(5) + text, 2);
+    const QByteArray shown = Colour(13) + "Error: " + Colour(5) + text;
+    Console(shown, 2);
+    for (const QByteArray& word : text.split(' ')) {
+        if (!word.startsWith('#'))
+            continue;
+        if (ChannelEventTarget* channel = services.channels.FindChannelWindow(word.trimmed())) {
+            channel->ShowLine(shown);
+            return;
+        }
+    }
+    const QByteArray error = text.trimmed();
+    if (error.startsWith("No such nick "))
+        ShowInAskingWindow(error.mid(13), shown);
+}
+
+bool ServerLink::SendLineFrom(const QByteArray& text, const QByteArray& window) {
+    if (!SendLine(text))
+        return false;
+    const auto [word, nick] = SplitAtBlank(text);
+    if (word.compare("/whois", Qt::CaseInsensitive) == 0 && !nick.trimmed().isEmpty()) {
+        if (askedWhois.size() >= kMaxAskedWhois)
+            askedWhois.pop_front();
+        askedWhois.push_back({DecodeWireText(nick.trimmed()).toCaseFolded(), window});
+    }
+    return true;
+}
+
+// The oldest whois asked for the nick is answered: the line goes to the window it came from,
+// a channel by name or a query by partner, if that window is still open.
+void ServerLink::ShowInAskingWindow(const QByteArray& nick, const QByteArray& line) {
+    const QString folded = DecodeWireText(nick).toCaseFolded();
+    const auto asked = std::find_if(askedWhois.begin(), askedWhois.end(),
+                                    [&folded](const AskedWhois& entry) { return entry.nick == folded; });
+    if (asked == askedWhois.end())
+        return;
+    const QByteArray window = asked->window;
+    askedWhois.erase(asked);
+    if (window.startsWith('#')) {
+        if (ChannelEventTarget* channel = services.channels.FindChannelWindow(window))
+            channel->ShowLine(line);
+    } else if (services.queries.HasQueryWindow(window)) {
+        services.queries.AddQueryLine(window, line);
+    }
 }
 
 // Lines keep being dispatched while a dialog waits, so a second prompt of this kind would open
@@ -257,23 +307,28 @@ void ServerLink::OnPart(const QByteArray& channel) {
 }
 
 // The server has already taken the user out of the channel, so its window closes without "/part".
+// A kicked window stays open so the player can read who kicked and why; a rejoin reuses it.
 // A kick with no open window has nothing to rejoin.
-void ServerLink::LeaveChannel(const QByteArray& channel, bool rejoin) {
+void ServerLink::LeaveChannel(const QByteArray& channel, bool kicked) {
     ChannelEventTarget* window = services.channels.FindChannelWindow(channel);
     if (!window)
         return;
-    const QByteArray name = window->ChannelName();
-    const QByteArray key = window->ChannelKey();
-    window->SetPartOnClose(false);
-    services.channels.CloseChannelWindow(channel);
-    if (rejoin && services.settings.AutoRejoinOnKick)
-        SendLine(Commands::Join(name, key));
+    if (!kicked) {
+        window->SetPartOnClose(false);
+        services.channels.CloseChannelWindow(channel);
+        return;
+    }
+    window->MarkLeft();
+    if (services.settings.AutoRejoinOnKick)
+        SendLine(Commands::Join(window->ChannelName(), window->ChannelKey()));
 }
 
 // A join for a channel whose window is open keeps the membership: the old window closes
 // without "/part". Past the cap of windows the channel is left at once.
 void ServerLink::OnJoin(const QByteArray& channel) {
     if (ChannelEventTarget* open = services.channels.FindChannelWindow(channel)) {
+        if (open->Rejoin())
+            return;
         Console("Channel Already Joined... Closing and Rejoining Channel (This shouldn't happen, but if it "
                 "does we handle it)",
                 0);

@@ -125,6 +125,7 @@ void ServerLink::CloseSocket() {
     pendingBytes = 0;
     peerClosed = peerFailed = false;
     waitingWhois.clear();
+    askedWhois.clear();
     whoisTimer.stop();
     if (!socket)
         return;

@@ -61,6 +61,7 @@ public:
 
     // LineSender: sends text and a carriage return; "/ping" in any case starts a ping.
     bool SendLine(const QByteArray& text) override;
+    bool SendLineFrom(const QByteArray& text, const QByteArray& window) override;
 
     // StateListenerRegistry
     void AddStateListener(StateListener* listener) override;
@@ -140,6 +141,7 @@ private:
     void DrainPass();
     void HandlePeerClose();
     void SendWhois(const QByteArray& nick);
+    void ShowInAskingWindow(const QByteArray& nick, const QByteArray& line);
     void SendWaitingWhois();
     // Runs a handler that opens a dialog; one that arrives while such a dialog is open waits
     // for it to close.
@@ -189,7 +191,7 @@ private:
     void OnOkToAccept(const QByteArray&);
     void OnReenterPassword(const QByteArray&);
 
-    void LeaveChannel(const QByteArray& channel, bool rejoin);
+    void LeaveChannel(const QByteArray& channel, bool kicked);
     void PrivateMessage(const QByteArray& rest, bool action);
 
     ServerLinkServices services;
@@ -206,6 +208,13 @@ private:
     bool dialogOpen = false;
     std::deque<std::pair<Handler, QByteArray>> waitingDialogs;
     std::deque<QByteArray> waitingWhois;
+    // The "/whois" lines the player sent from a window, oldest first, so the answer is shown there.
+    struct AskedWhois {
+        QString nick; // case-folded, as the server may answer with another case
+        QByteArray window;
+    };
+    std::deque<AskedWhois> askedWhois;
+    static constexpr size_t kMaxAskedWhois = 20;
     qint64 lastWhoisMs = -1;
     QTimer whoisTimer;
     quint64 connectionNumber = 0; // counts connections, so a handler sees whether its own has ended

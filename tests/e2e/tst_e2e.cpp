@@ -2,6 +2,7 @@
 #include "CorvaneTestServer.h"
 #include "ProgramCore.h"
 #include "chat/ChatInputLine.h"
+#include "chat/MemberListView.h"
 
 #include <QPointer>
 #include <QTest>
@@ -143,22 +144,39 @@ private slots:
         QTRY_VERIFY(ann->QueryText("Benny").contains("<Benny> renamed"));
         QVERIFY(!ann->Chat().Query("Ben"));
 
-        // Kick with AutoRejoinOnKick: the window closes and a new one opens on the rejoin.
+        // Kick with AutoRejoinOnKick: the victim's window shows who kicked and why, and the
+        // rejoin makes the same window live again with a fresh member list.
         QPointer<ChannelWindow> kicked = ben->Chat().Channel(hunt);
         ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/kick #hunt Benny bye");
-        QTRY_VERIFY(kicked.isNull());
-        QTRY_VERIFY(ann->ChannelText(hunt).contains("NOTE: Benny has been kicked from #hunt by Ann(bye)"));
-        QTRY_VERIFY(ben->Chat().Channel(hunt));
+        const QString note = "NOTE: Benny has been kicked from #hunt by Ann(bye)";
+        QTRY_VERIFY(ann->ChannelText(hunt).contains(note));
         QTRY_VERIFY(ann->Members(hunt).contains("Benny"));
+        QVERIFY(ben->Sync());
+        QCOMPARE(ben->Chat().Channel(hunt), kicked.data());
+        QVERIFY(ben->ChannelText(hunt).contains(note));
+        QCOMPARE(ben->Members(hunt).count(), 2);
+        QVERIFY(kicked->NameList()->isEnabled());
 
-        // Without it the window closes for good.
+        // A whois typed in the channel is answered there as well as in the console.
+        ProgramCore::Type(kicked->InputLine(), "/whois Ann");
+        QTRY_VERIFY(ben->ChannelText(hunt).contains("Ann is "));
+
+        // Without it the window stays to be read; closing it sends no part.
         ben->app->Settings().AutoRejoinOnKick = false;
-        kicked = ben->Chat().Channel(hunt);
         ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/kick #hunt Benny again");
+        QTRY_VERIFY(ben->ChannelText(hunt).contains("NOTE: Benny has been kicked from #hunt by Ann(again)"));
+        QTRY_VERIFY(!ann->Members(hunt).contains("Benny"));
+        QVERIFY(!kicked->NameList()->isEnabled());
+        // A refused rejoin is told in the window.
+        ProgramCore::Type(ann->Chat().Channel(hunt)->InputLine(), "/mode #hunt +b Benny");
+        QVERIFY(ann->Sync());
+        ProgramCore::Type(kicked->InputLine(), "/join #hunt");
+        QTRY_VERIFY(ben->ChannelText(hunt).contains("You are banned from #hunt"));
+        ben->Chat().CloseChannelWindow(hunt);
         QTRY_VERIFY(kicked.isNull());
         QVERIFY(ben->Sync());
         QVERIFY(!ben->Chat().Channel(hunt));
-        QTRY_VERIFY(!ann->Members(hunt).contains("Benny"));
+        QVERIFY(!ben->ConsoleText().contains("You are not in #hunt"));
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <deque>
 #include <functional>
+#include <utility>
 
 struct ConsoleLine {
     QByteArray text;
@@ -103,6 +104,11 @@ struct FakeChannel : ChannelEventTarget {
     QByteArray ChannelName() const override { return name; }
     QByteArray ChannelKey() const override { return "key"; }
     void SetPartOnClose(bool on) override { partOnClose = on; }
+    void MarkLeft() override { left = true; }
+    bool Rejoin() override { return std::exchange(left, false); }
+    bool left = false;
+    QByteArrayList shown;
+    void ShowLine(const QByteArray& line) override { shown.append(line); }
 };
 
 struct FakeChannels : ChannelWindows {

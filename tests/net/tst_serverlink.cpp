@@ -16,6 +16,7 @@ private slots:
     void dispatch_data();
     void dispatch();
     void messageBlockCopiesAndDispatches();
+    void channelErrorsAndWhoisReachTheirWindows();
     void linesFlowWhileAnAlertIsOpen();
     void alertStorm();
     void serverCloses_data();
@@ -153,6 +154,36 @@ void TestServerLink::messageBlockCopiesAndDispatches() {
     QVERIFY(f.console.Contains("$getnick\r", 0));
     QVERIFY(!f.console.Contains("$endsmsgblock\r", 0));
     QVERIFY(!f.console.Contains("$smsg x\r", 0)); // the block has ended
+}
+
+// An error naming an open channel shows in its window too; a whois answer goes to the window
+// that asked (matched without regard to case), once, and answers nobody asked for stay in the
+// console.
+void TestServerLink::channelErrorsAndWhoisReachTheirWindows() {
+    LinkFixture f;
+    QVERIFY(f.Connect());
+    f.channels.CreateChannelWindow("#c");
+    f.queries.CreateQueryWindow("ann");
+    QVERIFY(f.link.SendLineFrom("/whois bob", "#c"));
+    QVERIFY(f.link.SendLineFrom("/WHOIS ann", "ann"));
+    QVERIFY(f.link.SendLineFrom("/whois zed", "#c"));
+    QCOMPARE(f.server.Exchange("$serror Wrong key for #c\r\n$serror You are banned from #c\r\n"
+                               "$serror #other is full\r\n$serror Unknown command X\r\n"
+                               "$smsg Bob is hunter (shard 1) on #c\r\n$smsg Bob is again (shard 1)\r\n"
+                               "$smsg Ann is archer (shard 2)\r\n$smsg Carl is nobody (shard 0)\r\n"
+                               "$serror No such nick zed\r\n"),
+             QByteArray("/whois bob\r/WHOIS ann\r/whois zed\r"));
+    const auto error = [](const QByteArray& text) {
+        return Colour(13) + "Error: " + Colour(5) + ' ' + text + '\r';
+    };
+    QCOMPARE(f.channels.open["#c"].shown,
+             QByteArrayList({error("Wrong key for #c"), error("You are banned from #c"),
+                             Colour(1) + "Bob is hunter (shard 1) on #c\r", error("No such nick zed")}));
+    QCOMPARE(f.queries.windows["ann"], QByteArrayList{Colour(1) + "Ann is archer (shard 2)\r"});
+    QVERIFY(f.console.Contains(error("#other is full"), 2));
+    QVERIFY(f.console.Contains(error("Wrong key for #c"), 2));
+    QVERIFY(f.console.Contains(Colour(1) + "Carl is nobody (shard 0)\r", 0));
+    QVERIFY(f.console.Contains(Colour(1) + "Bob is again (shard 1)\r", 0));
 }
 
 // Lines keep being dispatched while "$msgbox" waits for the player: pings are answered, and

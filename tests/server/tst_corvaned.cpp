@@ -376,6 +376,7 @@ private slots:
         op->Send("/kick #keep Guest out you go");
         QVERIFY(op->WaitFor("#keep mode Op +b-l Guest "));
         QVERIFY(op->WaitFor("#keep kick Guest Op out you go "));
+        QVERIFY(guest->WaitFor("#keep kick Guest Op out you go "));
         QVERIFY(guest->WaitFor("$kick #keep"));
         guest->Send("/join #keep sesame");
         QCOMPARE(guest->Sync(), QList<QByteArray>{"$serror You are banned from #keep"});

@@ -46,7 +46,8 @@ private slots:
     void mainWindowFitsAndIsRemembered();
 };
 
-// A repeated join keeps the channel; part, kick and reconnect leave no empty frame behind.
+// A repeated join keeps the channel; part, a closed kicked window and reconnect leave no empty
+// frame behind.
 void TestProgramWindows::channelsLeaveNoFrames() {
     Program p;
     QVERIFY(p.LogIn());
@@ -65,7 +66,9 @@ void TestProgramWindows::channelsLeaveNoFrames() {
 
     p.server.Send("$join #hunt\r\n$kick #hunt\r\n");
     QTRY_VERIFY(p.server.received.contains("/join #hunt "));
-    QCOMPARE(p.Frames(), 1);
+    QCOMPARE(p.Frames(), 2); // the kicked window stays to be read
+    p.core->Chat().CloseChannelWindow("#hunt");
+    QTRY_COMPARE(p.Frames(), 1);
 
     p.server.Send("$join #a\r\n$join #b\r\n");
     QTRY_VERIFY(p.core->Chat().Channel("#b"));
