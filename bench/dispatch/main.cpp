@@ -68,6 +68,9 @@ public:
     QByteArray ChannelName() const override { return state.Name(); }
     QByteArray ChannelKey() const override { return state.Key(); }
     void SetPartOnClose(bool) override {}
+    void MarkLeft() override {}
+    bool Rejoin() override { return false; }
+    void ShowLine(const QByteArray&) override { ++shown; }
 
     ChannelState state;
     long long shown = 0;
