@@ -5,8 +5,8 @@
 
 namespace {
 
-// The XDG variable when it holds an absolute path (the base directory specification ignores
-// relative ones), otherwise the fallback under the home folder.
+// The XDG variable when it holds an absolute path (desktops ignore relative ones, as
+// QStandardPaths does), otherwise the fallback under the home folder.
 QString XdgBase(const QString& variable, const QString& home, const QString& fallback) {
     if (!variable.isEmpty() && QDir::isAbsolutePath(variable))
         return QDir::cleanPath(variable);
