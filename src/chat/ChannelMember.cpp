@@ -30,19 +30,31 @@ void MemberIndex::Add(ChannelMember* member) {
     byNick[member->nick.trimmed()].push_back({nextOrder++, member});
 }
 
-void MemberIndex::Rename(ChannelMember* member, const QByteArray& newNick) {
+std::optional<MemberIndex::Entry> MemberIndex::Take(const ChannelMember* member) {
     const auto old = byNick.find(member->nick.trimmed());
     if (old == byNick.end())
-        return;
+        return std::nullopt;
     std::vector<Entry>& from = old.value();
     const auto it =
         std::find_if(from.begin(), from.end(), [member](const Entry& e) { return e.member == member; });
     if (it == from.end())
-        return;
+        return std::nullopt;
     const Entry entry = *it;
     from.erase(it);
     if (from.empty())
         byNick.erase(old);
+    return entry;
+}
+
+void MemberIndex::Remove(const ChannelMember* member) {
+    Take(member);
+}
+
+void MemberIndex::Rename(ChannelMember* member, const QByteArray& newNick) {
+    const std::optional<Entry> taken = Take(member);
+    if (!taken)
+        return;
+    const Entry entry = *taken;
     member->nick = newNick;
     std::vector<Entry>& to = byNick[newNick.trimmed()];
     const auto place = std::upper_bound(to.begin(), to.end(), entry.order,

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct MemberPosition {
@@ -52,6 +53,8 @@ public:
     void Add(ChannelMember* member);
     // Gives a record a new nick and files it under that nick, in its old place in the order.
     void Rename(ChannelMember* member, const QByteArray& newNick);
+    // Forgets a record that is about to be destroyed.
+    void Remove(const ChannelMember* member);
     // The newest record whose nick equals nick exactly.
     ChannelMember* FindExact(const QByteArray& nick) const;
     // The newest record whose trimmed nick equals the trimmed nick.
@@ -62,6 +65,8 @@ private:
         uint64_t order;
         ChannelMember* member;
     };
+    std::optional<Entry> Take(const ChannelMember* member);
+
     QHash<QByteArray, std::vector<Entry>> byNick; // oldest first
     uint64_t nextOrder = 0;
 };

@@ -8,6 +8,7 @@
 #include "map/ClothMap.h"
 #include "map/MapFilter.h"
 #include "map/MapPack.h"
+#include "map/MapPropertiesDialog.h"
 #include "map/MapServices.h"
 #include "map/MapText.h"
 #include "net/Commands.h"
@@ -107,8 +108,7 @@ void MapView::CreateActions() {
     toolsAction = AddCommand(tr("Map &Tools"), {}, nullptr);
     filterAction = AddCommand(tr("Map &Filter"), {}, nullptr);
     controlBarAction = AddCommand(tr("Map Control &Bar"), {}, nullptr);
-    propertiesAction = AddCommand(tr("Map &Properties"), {}, nullptr);
-    propertiesAction->setEnabled(false);
+    propertiesAction = AddCommand(tr("Map &Properties"), {}, &MapView::OpenProperties);
     UpdateActions();
 }
 
@@ -223,6 +223,13 @@ void MapView::ReportBugAtMenuPoint() {
     // The dialog runs the event loop: the window may have closed when it returns.
     if (services.askBugText(this, text) && self)
         channel.Services().sender->SendLine(Commands::BugReport(world.x(), world.y(), text.toUtf8()));
+}
+
+void MapView::OpenProperties() {
+    // The sheet runs the event loop: the window may close meanwhile, deleting the sheet with it.
+    const QPointer<MapPropertiesDialog> dialog = new MapPropertiesDialog(channel, *this, services, this);
+    dialog->exec();
+    delete dialog.data();
 }
 
 void MapView::SetFilter(MapFilter* newFilter) {

@@ -61,6 +61,9 @@ public:
     void GotoMenuPoint();
     void ReportBugAtMenuPoint();
     void SetFilter(MapFilter* filter);
+    bool AlwaysTrackEveryone() const { return shared.alwaysTrackEveryone; }
+    // The modal "Map Properties" sheet.
+    void OpenProperties();
     // Draws the chat overlay of the view above the typed text, from y upwards.
     void SetOverlayHook(std::function<void(QPainter&, int y)> hook) { overlayHook = std::move(hook); }
 

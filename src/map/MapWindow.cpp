@@ -2,6 +2,7 @@
 #include "chat/ChannelState.h"
 #include "common/ProfileStore.h"
 #include "common/WireText.h"
+#include "map/MapFilterTree.h"
 #include "map/MapServices.h"
 #include <QAction>
 #include <QCheckBox>
@@ -18,8 +19,9 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
         services.profile->GetInt(QStringLiteral("Filters"), QStringLiteral("AlwaysTrackEveryone"), 0) == 1;
 
     splitter = new QSplitter(Qt::Horizontal);
-    filterPane = new QWidget;
     view = new MapView(channel, pack, services, shared);
+    filterPane = new MapFilterTree(channel, *view, services);
+    view->SetFilter(filterPane);
     splitter->addWidget(filterPane);
     splitter->addWidget(view);
     splitter->setStretchFactor(1, 1);

@@ -2,6 +2,7 @@
 #include "map/MapView.h"
 #include <QWidget>
 
+class MapFilterTree;
 class QSplitter;
 class QWidget;
 
@@ -16,8 +17,8 @@ public:
     ChannelState& Channel() const { return channel; }
     // "*" and the channel name without its "#".
     QByteArray Title() const;
-    // The pane the filter tree will fill; empty until then.
-    QWidget* FilterPane() const { return filterPane; }
+    // The filter tree of the left pane; the view draws the members it shows.
+    MapFilterTree* FilterPane() const { return filterPane; }
 
     void ToggleFilterPane();
 
@@ -25,7 +26,7 @@ private:
     ChannelState& channel;
     MapWindowShared shared;
     QSplitter* splitter;
-    QWidget* filterPane;
+    MapFilterTree* filterPane;
     MapView* view;
     QWidget* controlBar;
     QWidget* toolPanel;

@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(int(bob->shard), shard);
     }
 
-    void removeMemberForgetsOwnRecord() {
+    void removeMemberForgetsRecord() {
         auto profile = NewProfile();
         link.nick = "me";
         ChannelState channel("#c",
@@ -63,6 +63,9 @@ private slots:
         QCOMPARE(channel.OwnMember(), nullptr);
         QCOMPARE(channel.Members().size(), size_t(1));
         QVERIFY(channel.FindMember("bob"));
+        // Events for a removed record find nothing (and touch no freed memory).
+        QVERIFY(!channel.FindMember("me"));
+        QVERIFY(!channel.OnMemberPosition("me", 1, 2, 0, 1));
     }
 
     void zoomSteps_data() {

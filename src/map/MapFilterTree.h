@@ -1,0 +1,84 @@
+#pragma once
+#include "map/MapFilter.h"
+#include <QPointer>
+#include <QTreeWidget>
+#include <deque>
+
+class ChannelState;
+class MapView;
+struct MapServices;
+class QMenu;
+
+// The filter pane of a map window: check boxes for "Players", with an entry per shard and the
+// members under the shard they play on, and for the three object groups. A member is drawn only
+// when its own box and every box above it are ticked. Under the mouse a member entry tells
+// where the member is and draws a line to it on the map.
+class MapFilterTree : public QTreeWidget, public MapFilter {
+    Q_OBJECT
+public:
+    // Check states: 1 not ticked, 2 ticked, 3 not ticked but something below is, 4 both.
+    enum CheckState { Unticked = 1, Ticked = 2, UntickedBelow = 3, TickedBelow = 4 };
+    enum CheckOperation { Tick = 0, Untick = 1, Toggle = 2, Derive = 3 };
+    // Where an entry keeps its state.
+    static constexpr int CheckRole = Qt::UserRole + 1;
+
+    MapFilterTree(ChannelState& channel, MapView& view, const MapServices& services,
+                  QWidget* parent = nullptr);
+    ~MapFilterTree() override;
+
+    QTreeWidgetItem* Players() const { return topLevelItem(0); }
+    QTreeWidgetItem* ShardEntry(const QString& name) const;
+    static int CheckOf(const QTreeWidgetItem* entry);
+    static bool IsTicked(const QTreeWidgetItem* entry);
+    // Changes an entry's state and walks up through its ancestors so that each tells whether
+    // something below it is ticked.
+    void SetCheck(QTreeWidgetItem* entry, int operation);
+    // The entry and all its ancestors are ticked.
+    static bool IsEntryShown(const QTreeWidgetItem* entry);
+
+    QTreeWidgetItem* FindMemberEntry(const ChannelMember& member) const;
+    // The member record of an entry while it is still in the channel's list.
+    ChannelMember* EntryMember(const QTreeWidgetItem* entry) const;
+    // The record the entry last right-clicked belongs to, while it is in the channel's list.
+    ChannelMember* MenuMember() const;
+    // The entry under the shard the member plays on (at the top level when none matches), ticked.
+    QTreeWidgetItem* AddMember(const ChannelMember& member);
+
+    bool HasMemberEntry(const ChannelMember& member) const override { return FindMemberEntry(member); }
+    void AddMemberEntry(const ChannelMember& member) override { AddMember(member); }
+    void RemoveMemberEntry(const ChannelMember& member) override;
+    bool IsMemberShown(const ChannelMember& member) const override;
+
+    // Menu of the tree for the entry last right-clicked: "Always &Track" and the window's
+    // "&Always Track Everyone".
+    QMenu* CreateContextMenu();
+    // The line drawn from the mouse to the member under it, in the map window's coordinates;
+    // null when none is drawn.
+    QLine LeaderLine() const { return leaderLine; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Link {
+        QTreeWidgetItem* entry;
+        const ChannelMember* member;
+    };
+    QTreeWidgetItem* AddEntry(QTreeWidgetItem* parent, const QString& text, int picture);
+    void ToggleEntry(QTreeWidgetItem* entry);
+    void OpenContextMenu(QPoint at);
+    void ShowMemberUnderMouse(QPoint at);
+    void SetLeaderLine(QLine line);
+    ChannelMember* LiveMember(const ChannelMember* member) const;
+
+    ChannelState& channel;
+    MapView& view;
+    const MapServices& services;
+    std::deque<Link> links; // newest first
+    const ChannelMember* menuMember = nullptr;
+    QLine leaderLine;
+    QPointer<QWidget> lineOverlay;
+};
