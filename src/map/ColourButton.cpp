@@ -28,7 +28,8 @@ void ColourButton::SetWireValue(uint32_t value) {
 }
 
 void ColourButton::Choose() {
-    const QColor chosen = QColorDialog::getColor(QColor(WireColour(wireValue)), this, text().remove('&'));
+    const QColor chosen = QColorDialog::getColor(QColor(WireColour(wireValue)), this,
+                                                 text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
     if (chosen.isValid())
         SetWireValue(ToWireColour(chosen));
 }

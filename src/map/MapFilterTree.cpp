@@ -218,6 +218,9 @@ QTreeWidgetItem* MapFilterTree::AddMember(const ChannelMember& member) {
     QTreeWidgetItem* entry = AddEntry(shard, DecodeWireText(member.nick), kMemberPicture);
     if (member.isMe && shard)
         SetCheck(shard, Tick);
+    // A shard's first member shows at once; later the user's folding is kept.
+    if (shard && shard->childCount() == 1)
+        shard->setExpanded(true);
     SetCheck(entry, Tick);
     links.push_front({entry, &member});
     return entry;

@@ -296,6 +296,8 @@ void MapPropertiesDialog::Fill() {
 
 void MapPropertiesDialog::UpdateSample() {
     QFont font(fontList->currentItem() ? fontList->currentItem()->text() : QString());
+    // A face that is not installed shows as the plain sans-serif face the map labels use then.
+    font.setStyleHint(QFont::SansSerif);
     const int style = fontStyle->currentRow();
     font.setItalic(style == 1 || style == 3);
     font.setWeight(style >= 2 ? QFont::Bold : QFont::Weight(std::clamp(weight->value(), 1, 1000)));

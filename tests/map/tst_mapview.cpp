@@ -303,7 +303,7 @@ private slots:
                                    "  Map &Tools",
                                    "  Map &Filter",
                                    "  Map Control &Bar",
-                                   "Map &Properties (off)"};
+                                   "Map &Properties"};
         QCOMPARE(items, expected);
         settings.ShowBugList = false;
         std::unique_ptr<QMenu> without(view->CreateContextMenu());
