@@ -129,6 +129,7 @@ QMenu* MapView::CreateContextMenu() {
     menu->addAction(zoomOutAction);
     menu->addAction(autoCentreAction);
     menu->addAction(radarAction);
+    menu->addActions(windowActions);
     menu->addSeparator();
     menu->addAction(quickMarkAction);
     QMenu* war = menu->addMenu(tr("&War Mode"));

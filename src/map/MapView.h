@@ -61,6 +61,7 @@ public:
     void GotoMenuPoint();
     void ReportBugAtMenuPoint();
     void SetFilter(MapFilter* filter);
+    MapFilter* Filter() const { return filter; }
     // Draws the chat overlay of the view above the typed text, from y upwards.
     void SetOverlayHook(std::function<void(QPainter&, int y)> hook) { overlayHook = std::move(hook); }
 
@@ -89,6 +90,8 @@ public:
     QAction* filterAction;
     QAction* controlBarAction;
     QAction* propertiesAction;
+    // The window's own commands, listed after "&Radar Mode" (the radar's "Click-through").
+    QList<QAction*> windowActions;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
