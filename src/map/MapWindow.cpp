@@ -125,9 +125,9 @@ void MapWindow::ToggleRadar() {
     // The map window's panes and bars are out of sight while the radar is shown.
     for (QAction* action : {radarView->toolsAction, radarView->filterAction, radarView->controlBarAction})
         action->setEnabled(false);
-    radar = std::make_unique<RadarWindow>(
-        radarView, RadarShapeFor(services.settings->SquareRadar, DesktopComposites()), *services.settings,
-        OverlayClock(services), clickThrough);
+    radar = std::make_unique<RadarWindow>(radarView,
+                                          RadarShapeFor(services.settings->SquareRadar, DesktopComposites()),
+                                          *services.settings, OverlayClock(services), clickThrough);
     radar->setWindowTitle(windowTitle());
     // Queued: the radar's own menu command must not delete the radar while it runs.
     connect(radarView->radarAction, &QAction::triggered, this, &MapWindow::ToggleRadar, Qt::QueuedConnection);

@@ -17,7 +17,8 @@ MapWindowManager::MapWindowManager(const MapServices& services, Shell shell, QOb
     clickThrough->setCheckable(true);
     clickThrough->setChecked(ReadOnOff(services.profile->GetString(kMisc, kClickThroughKey)));
     connect(clickThrough, &QAction::toggled, this, [this](bool on) {
-        this->services.profile->WriteString(kMisc, kClickThroughKey, on ? QStringLiteral("On") : QStringLiteral("Off"));
+        this->services.profile->WriteString(kMisc, kClickThroughKey,
+                                            on ? QStringLiteral("On") : QStringLiteral("Off"));
     });
 }
 

@@ -40,8 +40,7 @@ bool OverlayLines::DropExpired() {
 std::optional<int64_t> OverlayLines::NextExpiryIn() const {
     if (lines.empty())
         return std::nullopt;
-    const auto soonest = std::min_element(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-        return a.expiry < b.expiry;
-    });
+    const auto soonest = std::min_element(lines.begin(), lines.end(),
+                                          [](const auto& a, const auto& b) { return a.expiry < b.expiry; });
     return std::max<int64_t>(soonest->expiry - clock.Milliseconds(), 0);
 }

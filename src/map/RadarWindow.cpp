@@ -139,7 +139,8 @@ void RadarWindow::PaintRound(const QRect& exposed) {
 
     QPainter out(view);
     out.setCompositionMode(QPainter::CompositionMode_Source);
-    out.drawImage(exposed.topLeft(), frame, QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+    out.drawImage(exposed.topLeft(), frame,
+                  QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
 }
 
 // A round radar has no caption: dragging it with the left button moves the window so that the

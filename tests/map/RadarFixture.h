@@ -69,14 +69,13 @@ struct RadarFixture {
     void NewManager() {
         manager.reset();
         manager = std::make_unique<MapWindowManager>(
-            services, MapWindowManager::Shell{[this](const QByteArray& name) {
-                                                  return name == "#c" ? channel.get() : nullptr;
-                                              },
-                                              [](QWidget* window, const QString&) {
-                                                  window->resize(400, 300);
-                                                  window->show();
-                                              },
-                                              [](QWidget*) {}});
+            services, MapWindowManager::Shell{
+                          [this](const QByteArray& name) { return name == "#c" ? channel.get() : nullptr; },
+                          [](QWidget* window, const QString&) {
+                              window->resize(400, 300);
+                              window->show();
+                          },
+                          [](QWidget*) {}});
     }
     MapWindow* OpenWindow() {
         manager->OpenChannelMap("#c");

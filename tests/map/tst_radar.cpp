@@ -65,16 +65,18 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<QStringList>("pieces");
-        QTest::newRow("two carriage-return parts") << QByteArray("<bob> hi\rsecond part") << 120
-                                                   << QStringList{"<bob> hi", "second part"};
-        QTest::newRow("colour marks") << Colour(13) + "Error: " + Colour(5) + "x" + Colour(1) << 60
-                                      << QStringList{"Error: x"};
-        QTest::newRow("a mark takes two digits at most") << QByteArray("\x0b" "123") << 60 << QStringList{"3"};
+        QTest::newRow("two carriage-return parts")
+            << QByteArray("<bob> hi\rsecond part") << 120 << QStringList{"<bob> hi", "second part"};
+        QTest::newRow("colour marks")
+            << Colour(13) + "Error: " + Colour(5) + "x" + Colour(1) << 60 << QStringList{"Error: x"};
+        QTest::newRow("a mark takes two digits at most") << QByteArray("\x0b"
+                                                                       "123")
+                                                         << 60 << QStringList{"3"};
         QTest::newRow("cut by width") << QByteArray("abcdefg") << 18 << QStringList{"abc", "def", "g"};
-        QTest::newRow("trailing return, empty parts") << QByteArray("a\r\rb\r\n") << 60 << QStringList{"a", "b"};
-        QTest::newRow("surrogate pair kept whole")
-            << QString::fromUtf8("a\U0001F600b").toUtf8() << 12
-            << QStringList{"a", QString::fromUtf8("\U0001F600"), "b"};
+        QTest::newRow("trailing return, empty parts")
+            << QByteArray("a\r\rb\r\n") << 60 << QStringList{"a", "b"};
+        QTest::newRow("surrogate pair kept whole") << QString::fromUtf8("a\U0001F600b").toUtf8() << 12
+                                                   << QStringList{"a", QString::fromUtf8("\U0001F600"), "b"};
         QTest::newRow("narrower than one character") << QByteArray("ab") << 3 << QStringList{"a", "b"};
     }
     void overlayPieces() {

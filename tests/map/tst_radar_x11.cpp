@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QtTest>
 #include <QtGui/qguiapplication_platform.h>
+#include <QtTest>
 // Xlib's macros after every Qt header.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,8 +25,8 @@ QList<quint64> WindowList(quint64 window, const char* property, Atom type) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     QList<quint64> list;
-    if (XGetWindowProperty(display, Window(window), XInternAtom(display, property, False), 0, 4096, False, type,
-                           &actualType, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, Window(window), XInternAtom(display, property, False), 0, 4096, False,
+                           type, &actualType, &format, &count, &after, &data) == Success &&
         data && format == 32) {
         const auto* items = reinterpret_cast<const unsigned long*>(data);
         for (unsigned long i = 0; i < count; ++i)
