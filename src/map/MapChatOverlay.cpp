@@ -19,7 +19,7 @@ MapChatOverlay::MapChatOverlay(MapView& view, const AppSettings& settings, const
 void MapChatOverlay::AddOverlayText(const QByteArray& text) {
     if (!settings.OverlayChat || text.isEmpty())
         return;
-    lines.Add(text, view.width() / 6, settings.OverlayTimeout);
+    lines.Add(text, view.OverlayArea().width() / 6, settings.OverlayTimeout);
     ScheduleExpiry();
     view.update(Area(lines.Lines().size()));
 }
@@ -27,15 +27,17 @@ void MapChatOverlay::AddOverlayText(const QByteArray& text) {
 void MapChatOverlay::Draw(QPainter& painter, int y) {
     if (lines.DropExpired())
         ScheduleExpiry();
+    const QRect area = view.OverlayArea();
+    const int x = area.left() + 3;
     painter.setFont(LabelFont("Overlay"));
     for (const OverlayLine& line : lines.Lines()) {
-        if (y < 0)
+        if (y < area.top())
             break;
         // A dark edge keeps white text readable over the light cloth map.
         painter.setPen(Qt::black);
-        painter.drawText(4, y + 1, line.text);
+        painter.drawText(x + 1, y + 1, line.text);
         painter.setPen(Qt::white);
-        painter.drawText(3, y, line.text);
+        painter.drawText(x, y, line.text);
         y -= kLineStep;
     }
 }
@@ -55,6 +57,7 @@ void MapChatOverlay::Expire() {
 }
 
 QRect MapChatOverlay::Area(size_t count) const {
-    const int top = view.height() - kFirstLine - int(std::min<size_t>(count, 1000)) * kLineStep - 4;
+    const QRect area = view.OverlayArea();
+    const int top = area.bottom() + 1 - kFirstLine - int(std::min<size_t>(count, 1000)) * kLineStep - 4;
     return QRect(0, std::max(top, 0), view.width(), view.height());
 }

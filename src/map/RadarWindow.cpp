@@ -49,6 +49,7 @@ RadarWindow::RadarWindow(MapView* view, RadarShape shape, const AppSettings& set
     layout->addWidget(view);
     overlay = new MapChatOverlay(*view, settings, clock);
     view->radarMode = true;
+    view->round = shape != RadarShape::Rectangular;
     setFocusProxy(view);
     connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     if (shape == RadarShape::RoundTranslucent)

@@ -214,6 +214,10 @@ private slots:
         QVERIFY(mask.contains(QPoint(radar->width() / 2, 1)));
         QVERIFY(!mask.contains(QPoint(2, 2)));
         QVERIFY(!mask.contains(QPoint(radar->width() - 3, radar->height() - 3)));
+        // Typed text and chat stay inside the circle.
+        const QRect overlay = radar->View()->OverlayArea();
+        QVERIFY(mask.contains(overlay.bottomLeft()) && mask.contains(overlay.topRight()));
+        QVERIFY(overlay.width() > radar->width() / 2);
         window->ToggleRadar();
 
         f->settings.SquareRadar = true;
