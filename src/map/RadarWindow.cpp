@@ -113,11 +113,11 @@ bool RadarWindow::eventFilter(QObject* watched, QEvent* event) {
 void RadarWindow::PaintRound(const QRect& exposed) {
     const qreal ratio = view->devicePixelRatioF();
     const QSize pixels = (QSizeF(view->size()) * ratio).toSize();
-    QImage frame(pixels, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    QPainter painter(&frame);
-    view->PaintMap(painter, view->rect());
-    if (roundMask.size() != pixels) {
+    QRect area = exposed;
+    // The frame is kept between paints, so an update of a part of the radar paints only that.
+    if (roundFrame.size() != pixels || roundFrame.devicePixelRatio() != ratio) {
+        roundFrame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        roundFrame.setDevicePixelRatio(ratio);
         roundMask = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         roundMask.fill(Qt::transparent);
         QPainter disc(&roundMask);
@@ -125,11 +125,14 @@ void RadarWindow::PaintRound(const QRect& exposed) {
         disc.setPen(Qt::NoPen);
         disc.setBrush(Qt::black);
         disc.drawEllipse(QRectF(QPointF(), QSizeF(pixels)));
+        disc.end();
+        roundMask.setDevicePixelRatio(ratio);
+        area = view->rect();
     }
-    // Everything outside the disc becomes transparent, its edge partly so; then a thin rim.
-    painter.setClipping(false);
+    QPainter painter(&roundFrame);
+    view->PaintMap(painter, area); // clips to the area
+    // Outside the disc becomes transparent, its edge partly so; then a thin rim.
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    roundMask.setDevicePixelRatio(ratio);
     painter.drawImage(0, 0, roundMask);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -140,7 +143,7 @@ void RadarWindow::PaintRound(const QRect& exposed) {
 
     QPainter out(view);
     out.setCompositionMode(QPainter::CompositionMode_Source);
-    out.drawImage(exposed.topLeft(), frame,
+    out.drawImage(exposed.topLeft(), roundFrame,
                   QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
 }
 

@@ -58,7 +58,8 @@ private:
     MapChatOverlay* overlay;
     RadarShape shape;
     std::unique_ptr<QWindow> gameWindow;
-    QImage roundMask; // the antialiased disc, per size
+    // A translucent round radar's picture and its antialiased disc, per size.
+    QImage roundFrame, roundMask;
     // Dragging a round radar: where the button went down in the window, and whether it moved.
     QPoint pressPoint, pressGlobal;
     bool pressed = false;

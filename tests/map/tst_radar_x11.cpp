@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
 // Xlib's macros after every Qt header.
@@ -50,18 +51,16 @@ bool HasState(QWidget* window, const char* state) {
         .contains(XInternAtom(XDisplay(), state, False));
 }
 
-// Waits until a window manager holds the WM_S0 selection.
-bool WaitForWindowManager() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+// Starts openbox and waits until it has finished starting up (it then runs its --startup
+// command) and manages windows.
+bool StartWindowManager(QProcess& openbox, const QString& readyFile) {
+    openbox.start("openbox", {"--sm-disable", "--startup", "touch " + readyFile});
+    if (!openbox.waitForStarted())
         return false;
-    const Atom selection = XInternAtom(display, "WM_S0", False);
-    QDeadlineTimer deadline(10000);
-    bool running = false;
-    while (!(running = XGetSelectionOwner(display, selection) != 0) && !deadline.hasExpired())
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(readyFile) && !deadline.hasExpired() && openbox.state() == QProcess::Running)
         QThread::msleep(50);
-    XCloseDisplay(display);
-    return running;
+    return QFile::exists(readyFile);
 }
 
 QString skipReason;
@@ -104,7 +103,10 @@ private slots:
         game.raise();
         QTRY_COMPARE(QApplication::activeWindow(), &game);
         QTRY_VERIFY(HasState(&game, "_NET_WM_STATE_FULLSCREEN"));
-        QTest::qWait(200); // the window manager restacks after the focus change
+        // The window manager has made it the active window and restacked.
+        QTRY_COMPARE(WindowList(DefaultRootWindow(XDisplay()), "_NET_ACTIVE_WINDOW", XA_WINDOW),
+                     QList<quint64>{quint64(game.winId())});
+        QTest::qWait(100);
         QVERIFY(StackIndex(&game) >= 0);
         QVERIFY2(StackIndex(radar) > StackIndex(&game), "the radar went below the full-screen window");
         QVERIFY(!window->isVisible());
@@ -113,13 +115,13 @@ private slots:
 
 int main(int argc, char** argv) {
     QProcess xvfb, openbox;
+    QTemporaryDir scratch;
     if (!StartPrivateXServer(xvfb)) {
         skipReason = "needs Xvfb";
     } else if (QStandardPaths::findExecutable("openbox").isEmpty()) {
         skipReason = "needs the openbox window manager (scripts/setup.sh installs it)";
     } else {
-        openbox.start("openbox", {"--sm-disable"});
-        if (!openbox.waitForStarted() || !WaitForWindowManager())
+        if (!StartWindowManager(openbox, scratch.filePath("openbox-ready")))
             skipReason = "openbox did not start";
     }
     if (skipReason.isEmpty())
