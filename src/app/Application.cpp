@@ -27,6 +27,7 @@
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 #include <QDir>
+#include <QMenu>
 
 namespace {
 // Where the main window's size and place are kept between runs.
@@ -103,6 +104,10 @@ bool Application::Start() {
                                 text = description.value_or(QString());
                                 return description.has_value();
                             }};
+    mapServices.clock = &clock;
+    mapServices.gameWindow = [this]() -> quint64 {
+        return gameLink && gameLink->IsAttached() ? gameLink->Window() : 0;
+    };
     MapWindowManager::Shell mapShell{
         [this](const QByteArray& name) {
             ChannelWindow* channel = chatWindows->Channel(name);
@@ -113,6 +118,8 @@ bool Application::Start() {
         },
         [this](QWidget* window) { mainWindow->ActivateChild(window); }};
     maps = std::make_unique<MapWindowManager>(mapServices, mapShell);
+    // Where click-through is turned off again: a radar that lets clicks pass can't be clicked.
+    mainWindow->viewMenu->insertAction(mainWindow->preferencesAction, maps->ClickThroughAction());
     ChatWindowServices chat{ChannelServices{this, maps.get(), nullptr, this, this, &settings, &profile},
                             this,
                             mainWindow,

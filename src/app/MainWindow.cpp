@@ -119,6 +119,7 @@ void MainWindow::CreateMenus() {
     }
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
+    viewMenu = view;
     QAction* switchToggle = switchBar->toggleViewAction();
     switchToggle->setText(tr("&QuickSwitch"));
     view->addAction(switchToggle);

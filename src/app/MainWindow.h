@@ -8,6 +8,7 @@ struct ConsoleActions;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QToolBar;
 class QToolButton;
 class QuickSwitch;
@@ -64,6 +65,7 @@ public:
     QAction* showBugListAction;
     QAction* aboutAction;
     QAction* exitAction;
+    QMenu* viewMenu;
 
 signals:
     void ChildClosed(QWidget* child);

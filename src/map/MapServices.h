@@ -3,6 +3,7 @@
 #include <functional>
 
 class ChildWindowHost;
+class Clock;
 class ProfileStore;
 class Prompts;
 class QWidget;
@@ -22,4 +23,8 @@ struct MapServices {
     std::function<QString(QWidget* parent)> askMapPackFolder;
     // Asks for a bug description ("Add New Bug"); false when cancelled.
     std::function<bool(QWidget* parent, QString& text)> askBugText;
+    // The clock of the chat overlay's expiry; the system clock when null.
+    const Clock* clock = nullptr;
+    // The game's window while attached (0 otherwise): the radar stays above it.
+    std::function<quint64()> gameWindow = nullptr;
 };

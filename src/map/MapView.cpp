@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <numbers>
 
 namespace {
 class LayerClock {
@@ -129,6 +130,7 @@ QMenu* MapView::CreateContextMenu() {
     menu->addAction(zoomOutAction);
     menu->addAction(autoCentreAction);
     menu->addAction(radarAction);
+    menu->addActions(windowActions);
     menu->addSeparator();
     menu->addAction(quickMarkAction);
     QMenu* war = menu->addMenu(tr("&War Mode"));
@@ -491,11 +493,21 @@ void MapView::CollectItems(const QRect& exposed) {
     }
 }
 
+QRect MapView::OverlayArea() const {
+    if (!round)
+        return rect();
+    // An ellipse holds a rectangle of 1/sqrt(2) its width and height about its centre.
+    QRect area(0, 0, int(width() / std::numbers::sqrt2), int(height() / std::numbers::sqrt2));
+    area.moveCenter(rect().center());
+    return area;
+}
+
 void MapView::DrawOverlay(QPainter& painter) {
-    int y = height() - 4;
+    const QRect area = OverlayArea();
+    int y = area.bottom() + 1 - 4;
     painter.setFont(LabelFont("Overlay"));
     painter.setPen(QColor(55, 255, 55));
-    painter.drawText(3, y, DecodeWireText(shared.typedText) + '_');
+    painter.drawText(area.left() + 3, y, DecodeWireText(shared.typedText) + '_');
     y -= 15;
     if (overlayHook)
         overlayHook(painter, y);

@@ -46,6 +46,7 @@ public:
     bool showMarkers = true;
     bool autoCentre = false;
     bool radarMode = false;
+    bool round = false; // shown in a round radar
     QByteArray markerText;
     QPoint menuPoint;
     MapZoom zoom;
@@ -64,8 +65,12 @@ public:
     bool AlwaysTrackEveryone() const { return shared.alwaysTrackEveryone; }
     // The modal "Map Properties" sheet.
     void OpenProperties();
+    MapFilter* Filter() const { return filter; }
     // Draws the chat overlay of the view above the typed text, from y upwards.
     void SetOverlayHook(std::function<void(QPainter&, int y)> hook) { overlayHook = std::move(hook); }
+    // Where the typed text and the overlay are drawn: the whole view, or in a round radar the
+    // largest rectangle inside its ellipse.
+    QRect OverlayArea() const;
 
     // Paints the exposed part of the map: what paintEvent does, also used by the benchmark.
     void PaintMap(QPainter& painter, const QRect& exposed);
@@ -92,6 +97,8 @@ public:
     QAction* filterAction;
     QAction* controlBarAction;
     QAction* propertiesAction;
+    // The window's own commands, listed after "&Radar Mode" (the radar's "Click-through").
+    QList<QAction*> windowActions;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,10 +1,13 @@
 #pragma once
 #include "map/MapView.h"
 #include <QWidget>
+#include <memory>
 
 class MapFilterTree;
+class MapChatOverlay;
 class QSplitter;
 class QWidget;
+class RadarWindow;
 
 // A channel's map window: the filter pane and the map view side by side in a splitter, the
 // control bar above them and the narrow tool bar at their left (hidden at start).
@@ -12,6 +15,7 @@ class MapWindow : public QWidget {
     Q_OBJECT
 public:
     MapWindow(ChannelState& channel, MapPack& pack, const MapServices& services, QWidget* parent = nullptr);
+    ~MapWindow() override;
 
     MapView* View() const { return view; }
     ChannelState& Channel() const { return channel; }
@@ -22,12 +26,34 @@ public:
 
     void ToggleFilterPane();
 
+    // "&Radar Mode": the radar takes the map's place over the game, and gives it back.
+    void ToggleRadar();
+    RadarWindow* Radar() const { return radar.get(); }
+    // The shared "Click-through" command that radars of this window offer; may stay unset.
+    void SetClickThroughAction(QAction* action) { clickThrough = action; }
+    // A shown chat line for the overlay: the radar's while it is shown, the map's otherwise.
+    void AddOverlayText(const QByteArray& text);
+    MapChatOverlay* Overlay() const { return overlay; }
+    // A redraw request from the channel, for the map and its radar.
+    void RequestRedraw();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The window in the main frame (the MDI sub-window) that hides while the radar is shown.
+    QWidget* Frame();
+
     ChannelState& channel;
+    MapPack& pack;
+    const MapServices& services;
     MapWindowShared shared;
     QSplitter* splitter;
     MapFilterTree* filterPane;
     MapView* view;
     QWidget* controlBar;
     QWidget* toolPanel;
+    MapChatOverlay* overlay;
+    std::unique_ptr<RadarWindow> radar;
+    QAction* clickThrough = nullptr;
 };

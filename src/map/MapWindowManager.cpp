@@ -1,10 +1,26 @@
 #include "map/MapWindowManager.h"
 #include "chat/ChannelState.h"
+#include "common/AppSettings.h"
+#include "common/ProfileStore.h"
 #include "common/WireText.h"
 #include "map/MapWindow.h"
+#include <QAction>
+
+namespace {
+const QString kMisc = QStringLiteral("Misc");
+const QString kClickThroughKey = QStringLiteral("RadarClickThrough");
+} // namespace
 
 MapWindowManager::MapWindowManager(const MapServices& services, Shell shell, QObject* parent)
-    : QObject(parent), services(services), shell(std::move(shell)), pack(*services.profile) {}
+    : QObject(parent), services(services), shell(std::move(shell)), pack(*services.profile) {
+    clickThrough = new QAction(tr("Radar &Click-through"), this);
+    clickThrough->setCheckable(true);
+    clickThrough->setChecked(ReadOnOff(services.profile->GetString(kMisc, kClickThroughKey)));
+    connect(clickThrough, &QAction::toggled, this, [this](bool on) {
+        this->services.profile->WriteString(kMisc, kClickThroughKey,
+                                            on ? QStringLiteral("On") : QStringLiteral("Off"));
+    });
+}
 
 MapWindowManager::~MapWindowManager() {
     for (MapWindow* window : Windows())
@@ -36,6 +52,7 @@ void MapWindowManager::OpenChannelMap(const QByteArray& channelName) {
     }
     windows.removeAll(nullptr);
     auto* window = new MapWindow(*channel, pack, services);
+    window->SetClickThroughAction(clickThrough);
     windows.append(window);
     shell.addWindow(window, DecodeWireText(window->Title()));
 }
@@ -47,8 +64,10 @@ void MapWindowManager::CloseChannelMaps(const QByteArray& channelName) {
             delete window;
 }
 
-void MapWindowManager::ShowOverlay(const QByteArray& mapTitle, const QByteArray&) {
+void MapWindowManager::ShowOverlay(const QByteArray& mapTitle, const QByteArray& text) {
     for (MapWindow* window : Windows())
-        if (mapTitle.isEmpty() || window->Title() == mapTitle)
-            window->View()->RequestRedraw();
+        if (mapTitle.isEmpty() || window->Title() == mapTitle) {
+            window->AddOverlayText(text);
+            window->RequestRedraw();
+        }
 }

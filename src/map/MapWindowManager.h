@@ -8,6 +8,7 @@
 
 class ChannelState;
 class MapWindow;
+class QAction;
 
 // Opens, finds and closes the channels' map windows; every window shares one map pack.
 class MapWindowManager : public QObject, public MapWindows {
@@ -29,10 +30,14 @@ public:
 
     QList<MapWindow*> Windows() const;
     MapWindow* FindWindow(const QByteArray& title) const;
+    // "Radar &Click-through", checkable, remembered in RadarClickThrough ("Misc"): the radars'
+    // menus offer it, and the main window's menu turns it off again when no radar takes clicks.
+    QAction* ClickThroughAction() const { return clickThrough; }
 
 private:
     MapServices services;
     Shell shell;
     MapPack pack;
     QList<QPointer<MapWindow>> windows;
+    QAction* clickThrough;
 };

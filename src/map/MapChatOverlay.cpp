@@ -1,0 +1,63 @@
+#include "map/MapChatOverlay.h"
+#include "common/AppSettings.h"
+#include "map/MapSprites.h"
+#include "map/MapView.h"
+#include <QPainter>
+
+namespace {
+constexpr int kLineStep = 18;
+constexpr int kFirstLine = 4 + 15; // above the typed text at the bottom
+} // namespace
+
+MapChatOverlay::MapChatOverlay(MapView& view, const AppSettings& settings, const Clock& clock)
+    : QObject(&view), view(view), settings(settings), lines(clock) {
+    expiryTimer.setSingleShot(true);
+    connect(&expiryTimer, &QTimer::timeout, this, &MapChatOverlay::Expire);
+    view.SetOverlayHook([this](QPainter& painter, int y) { Draw(painter, y); });
+}
+
+void MapChatOverlay::AddOverlayText(const QByteArray& text) {
+    if (!settings.OverlayChat || text.isEmpty())
+        return;
+    lines.Add(text, view.OverlayArea().width() / 6, settings.OverlayTimeout);
+    ScheduleExpiry();
+    view.update(Area(lines.Lines().size()));
+}
+
+void MapChatOverlay::Draw(QPainter& painter, int y) {
+    if (lines.DropExpired())
+        ScheduleExpiry();
+    const QRect area = view.OverlayArea();
+    const int x = area.left() + 3;
+    painter.setFont(LabelFont("Overlay"));
+    for (const OverlayLine& line : lines.Lines()) {
+        if (y < area.top())
+            break;
+        // A dark edge keeps white text readable over the light cloth map.
+        painter.setPen(Qt::black);
+        painter.drawText(x + 1, y + 1, line.text);
+        painter.setPen(Qt::white);
+        painter.drawText(x, y, line.text);
+        y -= kLineStep;
+    }
+}
+
+void MapChatOverlay::ScheduleExpiry() {
+    if (const std::optional<int64_t> wait = lines.NextExpiryIn())
+        expiryTimer.start(int(std::min<int64_t>(*wait + 1, 24 * 3600 * 1000)));
+    else
+        expiryTimer.stop();
+}
+
+void MapChatOverlay::Expire() {
+    const size_t shown = lines.Lines().size();
+    if (lines.DropExpired())
+        view.update(Area(shown));
+    ScheduleExpiry();
+}
+
+QRect MapChatOverlay::Area(size_t count) const {
+    const QRect area = view.OverlayArea();
+    const int top = area.bottom() + 1 - kFirstLine - int(std::min<size_t>(count, 1000)) * kLineStep - 4;
+    return QRect(0, std::max(top, 0), view.width(), view.height());
+}

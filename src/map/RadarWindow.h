@@ -1,0 +1,68 @@
+#pragma once
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class Clock;
+class MapChatOverlay;
+class MapView;
+class QAction;
+class QWindow;
+struct AppSettings;
+
+// The radar's shape: rectangular with a caption, or round without one. A round radar has a
+// smooth edge in a translucent window where the desktop composites, a shaped window's hard
+// edge where it does not.
+enum class RadarShape { Rectangular, RoundTranslucent, RoundMasked };
+RadarShape RadarShapeFor(bool squareRadar, bool desktopComposites);
+
+// Copies what a radar shares with its map window's view, in either direction: the style, the
+// zoom state, the centre and the auto centre, and the label options.
+void CopyViewFields(const MapView& from, MapView& to);
+
+// A map window's second view in a top-level tool window that stays above the game. It owns its
+// view and the view's chat overlay; the view's title (the ".where" text) is the window's.
+class RadarWindow : public QWidget {
+    Q_OBJECT
+public:
+    // clickThrough, when given, is the shared "Click-through" command shown in the radar's menu.
+    RadarWindow(MapView* view, RadarShape shape, const AppSettings& settings, const Clock& clock,
+                QAction* clickThrough);
+    ~RadarWindow() override;
+
+    MapView* View() const { return view; }
+    MapChatOverlay* Overlay() const { return overlay; }
+    RadarShape Shape() const { return shape; }
+    // Mouse clicks pass through the radar to the window below; it takes no focus either.
+    void SetClickThrough(bool on);
+    // Keeps the radar above the game's window (its transient for that window, so window
+    // managers stack it over the game even while the game is full-screen and focused). Call
+    // before the radar is shown; 0 leaves only the keep-above hint.
+    void SetGameWindow(quint64 window);
+
+signals:
+    // The caption's close button: the map window turns the radar off.
+    void CloseRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PaintRound(const QRect& exposed);
+    bool HandleDrag(QEvent* event);
+
+    MapView* view;
+    MapChatOverlay* overlay;
+    RadarShape shape;
+    std::unique_ptr<QWindow> gameWindow;
+    // A translucent round radar's picture and its antialiased disc, per size.
+    QImage roundFrame, roundMask;
+    // Dragging a round radar: where the button went down in the window, and whether it moved.
+    QPoint pressPoint, pressGlobal;
+    bool pressed = false;
+    bool dragging = false;
+    bool replaying = false;
+};
