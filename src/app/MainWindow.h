@@ -60,6 +60,7 @@ public:
     QAction* debugModeAction;
     QAction* preferencesAction;
     QAction* macroPanelAction;
+    QAction* mentionsAction;
     QAction* startupClientAction;
     QAction* showBugListAction;
     QAction* aboutAction;
