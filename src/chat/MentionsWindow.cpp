@@ -8,6 +8,7 @@ MentionsWindow::MentionsWindow(MentionList& mentions, std::function<void(QWidget
     : QWidget(parent, Qt::Window), mentions(mentions), activate(std::move(activate)),
       list(new QTreeView(this)) {
     setWindowTitle(tr("Mentions"));
+    setAttribute(Qt::WA_QuitOnClose, false); // the program ends with its main window
     list->setModel(&mentions);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
