@@ -12,7 +12,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int kExpireMilliseconds = 8000;
 } // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject* parent)
+FreedesktopNotifier::FreedesktopNotifier(std::optional<QDBusConnection> bus, QObject* parent)
     : QObject(parent), bus(std::move(bus)) {}
 
 QString FreedesktopNotifier::PlainText(const QString& text, int maxLength, bool markup) {
@@ -30,7 +30,9 @@ QString FreedesktopNotifier::PlainText(const QString& text, int maxLength, bool 
 }
 
 void FreedesktopNotifier::Notify(const QString& summary, const QString& body) {
-    if (!bus.isConnected())
+    if (!bus)
+        bus = QDBusConnection::sessionBus();
+    if (!bus->isConnected())
         return;
     if (capabilities == Capabilities::Known) {
         Send(summary, body);
@@ -43,7 +45,7 @@ void FreedesktopNotifier::Notify(const QString& summary, const QString& body) {
     capabilities = Capabilities::Asking;
     const QDBusMessage ask =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<QStringList> reply = *call;
@@ -66,7 +68,7 @@ void FreedesktopNotifier::Send(const QString& summary, const QString& body) {
     notify << QStringLiteral("Vantor") << lastId << QStringLiteral("vantor")
            << PlainText(summary, kMaxSummaryLength) << PlainText(body, kMaxBodyLength, bodyMarkup)
            << QStringList() << hints << kExpireMilliseconds;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<uint> reply = *call;

@@ -2,6 +2,7 @@
 #include "platform/DesktopNotifier.h"
 #include <QDBusConnection>
 #include <QObject>
+#include <optional>
 
 // org.freedesktop.Notifications on a D-Bus session bus. The service's capabilities are asked
 // for once, before the first notification: a body goes out with its markup characters escaped
@@ -13,7 +14,9 @@ public:
     static constexpr int kMaxSummaryLength = 64;
     static constexpr int kMaxBodyLength = 300;
 
-    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
+    // Without a bus the session bus is connected to at the first notification, so that a
+    // program that never notifies never touches D-Bus.
+    explicit FreedesktopNotifier(std::optional<QDBusConnection> bus = std::nullopt,
                                  QObject* parent = nullptr);
 
     void Notify(const QString& summary, const QString& body) override;
@@ -25,7 +28,7 @@ public:
 private:
     void Send(const QString& summary, const QString& body);
 
-    QDBusConnection bus;
+    std::optional<QDBusConnection> bus;
     enum class Capabilities { Unknown, Asking, Known } capabilities = Capabilities::Unknown;
     bool bodyMarkup = false;
     QString pendingSummary, pendingBody; // the newest one while the capabilities are asked for
