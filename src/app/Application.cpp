@@ -2,6 +2,7 @@
 #include "app/AboutDialog.h"
 #include "app/AgreementDialog.h"
 #include "app/GameLaunchDialog.h"
+#include "app/MentionAlerts.h"
 #include "app/PreferencesDialog.h"
 #include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
@@ -9,6 +10,8 @@
 #include "bugs/BugLists.h"
 #include "chat/ChannelWindow.h"
 #include "chat/ChatWindowManager.h"
+#include "chat/MentionList.h"
+#include "chat/MentionsWindow.h"
 #include "common/QtPrompts.h"
 #include "common/WireText.h"
 #include "game/PositionTimer.h"
@@ -24,6 +27,7 @@
 #include "net/QtNetPrompts.h"
 #include "net/ServerConsole.h"
 #include "net/ServerLink.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 #include <QDir>
@@ -133,6 +137,12 @@ bool Application::Start() {
                                                            *chatWindows, *chatWindows, *this, *this, clock});
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
+    mentions = std::make_unique<MentionList>(settings, *this, clock);
+    chatWindows->SetMentions(mentions.get());
+    notifier = CreateDesktopNotifier();
+    mentionAlerts = std::make_unique<MentionAlerts>(settings, *notifier, mainWindow,
+                                                    [this] { return gameLink->IsGameInFrontFullScreen(); });
+    connect(mentions.get(), &MentionList::Mentioned, mentionAlerts.get(), &MentionAlerts::OnMention);
     bugLists = std::make_unique<BugLists>(
         BugListServices{*mainWindow, *this, settings, clock, [this] { return gameLink->Position(); },
                         [this](const QByteArray& text) { gameLink->TypeIntoGame(text); },
@@ -160,6 +170,7 @@ void Application::WireCommands() {
     connect(frame.debugModeAction, &QAction::toggled, link.get(), &ServerLink::SetDebugEcho);
     connect(frame.preferencesAction, &QAction::triggered, this, &Application::ShowPreferences);
     connect(frame.showBugListAction, &QAction::triggered, this, &Application::ShowBugList);
+    connect(frame.mentionsAction, &QAction::triggered, this, &Application::ShowMentions);
     connect(frame.aboutAction, &QAction::triggered, &frame, [&frame] { AboutDialog(&frame).exec(); });
     connect(link.get(), &ServerLink::ConnectionStateChanged, this, &Application::UpdateCommandTexts);
     connect(link.get(), &ServerLink::ConsoleWanted, this, &Application::ShowConsole);
@@ -350,4 +361,18 @@ void Application::ShowBugList() {
     mainWindow->AddChildWindow(window, QStringLiteral("Bugs"), ChildKind::Bugs);
     mainWindow->HideChild(window);
     mainWindow->SetChildTitle(window, QStringLiteral("Bugs"));
+}
+
+void Application::ShowMentions() {
+    if (!mentionsWindow)
+        mentionsWindow = new MentionsWindow(
+            *mentions,
+            [this](QWidget* window) {
+                RaiseMainWindow();
+                mainWindow->ActivateChild(window);
+            },
+            mainWindow);
+    mentionsWindow->show();
+    mentionsWindow->raise();
+    mentionsWindow->activateWindow();
 }

@@ -22,6 +22,10 @@ class BugLists;
 class MapWindowManager;
 class ServerConsole;
 class ChatWindowManager;
+class DesktopNotifier;
+class MentionAlerts;
+class MentionList;
+class MentionsWindow;
 class GameWindowSystem;
 class MacroEngine;
 class MacroTable;
@@ -115,6 +119,8 @@ public:
     void ShowPreferences();
     // "&Show BugList": a new bug list window, hidden behind its "Bugs" tab.
     void ShowBugList();
+    // "&Mentions": the list of lines that named the player.
+    void ShowMentions();
 
     // Asks the running program's main window to the front (a second start on this profile).
     void RaiseMainWindow();
@@ -153,4 +159,8 @@ private:
     std::unique_ptr<RemoteControl> remoteControl;
     QPointer<MacroPanel> macroPanel;
     bool firstTickDone = false;
+    std::unique_ptr<MentionList> mentions;
+    std::unique_ptr<DesktopNotifier> notifier;
+    std::unique_ptr<MentionAlerts> mentionAlerts;
+    QPointer<MentionsWindow> mentionsWindow;
 };

@@ -133,6 +133,7 @@ void MainWindow::CreateMenus() {
     macroPanelAction = view->addAction(tr("Macro &Panel"));
     macroPanelAction->setShortcut(QKeySequence(Qt::Key_F2));
     macroPanelAction->setCheckable(true);
+    mentionsAction = view->addAction(tr("&Mentions"));
     view->addSeparator();
     preferencesAction = view->addAction(tr("&Preferences"));
 

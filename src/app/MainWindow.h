@@ -61,6 +61,7 @@ public:
     QAction* debugModeAction;
     QAction* preferencesAction;
     QAction* macroPanelAction;
+    QAction* mentionsAction;
     QAction* startupClientAction;
     QAction* showBugListAction;
     QAction* aboutAction;

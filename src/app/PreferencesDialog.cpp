@@ -46,6 +46,18 @@ const BoxBinding kOtherBoxes[] = {
      &AppSettings::UsingUOT2A},
 };
 
+const BoxBinding kConnectionBoxes[] = {
+    {QT_TRANSLATE_NOOP("PreferencesDialog", "&Reconnect when the connection is lost"),
+     &AppSettings::Reconnect},
+    {QT_TRANSLATE_NOOP("PreferencesDialog", "Keep a &log of every chat window"), &AppSettings::Logging},
+};
+
+const BoxBinding kMentionBoxes[] = {
+    {QT_TRANSLATE_NOOP("PreferencesDialog", "&Highlight lines that name me"), &AppSettings::Mentions},
+    {QT_TRANSLATE_NOOP("PreferencesDialog", "Desktop &notifications while Vantor is in the background"),
+     &AppSettings::Notifications},
+};
+
 QLabel* Note(const QString& text, QWidget* parent) {
     auto* note = new QLabel(text, parent);
     note->setTextFormat(Qt::PlainText);
@@ -60,6 +72,7 @@ PreferencesDialog::PreferencesDialog(PreferencesServices services, QWidget* pare
     pages->addTab(MakeMiscPage(), tr("Misc"));
     pages->addTab(MakeAutoexecPage(), tr("Autoexec"));
     pages->addTab(MakeAccountPage(), tr("Account"));
+    pages->addTab(MakeComfortPage(), tr("Comfort"));
     pages->setCurrentIndex(Misc);
     connect(pages, &QTabWidget::currentChanged, this, &PreferencesDialog::OnPageShown);
 
@@ -149,6 +162,33 @@ QWidget* PreferencesDialog::MakeAccountPage() {
     return page;
 }
 
+QWidget* PreferencesDialog::MakeComfortPage() {
+    auto* page = new QWidget;
+    auto* connection = new QGroupBox(tr("Connection and Logs"), page);
+    auto* connectionLayout = new QVBoxLayout(connection);
+    for (const BoxBinding& binding : kConnectionBoxes)
+        connectionLayout->addWidget(BoundCheckBox(tr(binding.text), binding.field, connection));
+
+    auto* mentions = new QGroupBox(tr("Mentions"), page);
+    auto* mentionsLayout = new QFormLayout(mentions);
+    mentionsLayout->addRow(BoundCheckBox(tr(kMentionBoxes[0].text), kMentionBoxes[0].field, mentions));
+    mentionWords = new QLineEdit(services.settings.MentionWords, mentions);
+    mentionWords->setPlaceholderText(tr("healer, guild raid"));
+    mentionsLayout->addRow(tr("Also these &words (commas between):"), mentionWords);
+    mentionsLayout->addRow(BoundCheckBox(tr(kMentionBoxes[1].text), kMentionBoxes[1].field, mentions));
+    QLabel* note = Note(tr("A mention marks its tab in its own colour and is kept in View > Mentions. "
+                           "No notification is shown while the game is in front, full screen."),
+                        mentions);
+    note->setWordWrap(true);
+    mentionsLayout->addRow(note);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(connection);
+    layout->addWidget(mentions);
+    layout->addStretch();
+    return page;
+}
+
 void PreferencesDialog::OnPageShown(int index) {
     if (index == Autoexec && !scriptShown)
         LoadScript();
@@ -208,6 +248,7 @@ void PreferencesDialog::accept() {
     settings.ScrollBackLines = scrollBack->value();
     settings.DefaultQuitMessage = quitMessage->text();
     settings.GotoCommand = gotoCommand->text();
+    settings.MentionWords = mentionWords->text();
     QDialog::accept();
 
     if (scriptShown)

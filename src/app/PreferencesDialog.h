@@ -29,13 +29,13 @@ struct PreferencesServices {
     std::function<AccountState()> account;
 };
 
-// The preferences sheet "Your Prefrences" with its pages Misc, Autoexec and Account. Every
+// The preferences sheet "Your Prefrences" with its pages Misc, Autoexec, Account and Comfort. Every
 // control shows its setting; OK stores them all, writes the autoexec script when its page was
 // shown and sends the account changes. Cancel changes nothing.
 class PreferencesDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Page { Misc, Autoexec, Account };
+    enum Page { Misc, Autoexec, Account, Comfort };
 
     explicit PreferencesDialog(PreferencesServices services, QWidget* parent = nullptr);
 
@@ -52,6 +52,7 @@ private:
     QWidget* MakeMiscPage();
     QWidget* MakeAutoexecPage();
     QWidget* MakeAccountPage();
+    QWidget* MakeComfortPage();
     QCheckBox* BoundCheckBox(const QString& text, bool AppSettings::*field, QWidget* parent);
     void OnPageShown(int index);
     void LoadScript();
@@ -64,6 +65,7 @@ private:
     QSpinBox* scrollBack;
     QLineEdit* quitMessage;
     QLineEdit* gotoCommand;
+    QLineEdit* mentionWords;
     QPlainTextEdit* script;
     QLineEdit* nick;
     QLineEdit* description;

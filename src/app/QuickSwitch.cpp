@@ -1,4 +1,6 @@
 #include "app/QuickSwitch.h"
+#include "chat/ChatColours.h"
+#include "common/ChildWindowHost.h"
 #include "common/WireText.h"
 #include <QPainter>
 #include <QPixmap>
@@ -18,7 +20,7 @@ QIcon MarkIcon(const QColor& colour) {
 
 QuickSwitch::QuickSwitch(QWidget* parent)
     : QTabBar(parent), markIcons{MarkIcon(QColor(0, 0, 200)), MarkIcon(QColor(0, 150, 0)),
-                                 MarkIcon(QColor(220, 0, 0))} {
+                                 MarkIcon(QColor(220, 0, 0)), MarkIcon(QColor::fromRgb(kMentionColour))} {
     setExpanding(false);
     setDocumentMode(true);
     setFocusPolicy(Qt::NoFocus);
@@ -60,7 +62,7 @@ int QuickSwitch::Mark(QWidget* window) const {
 void QuickSwitch::MarkTab(QWidget* window, int level) {
     // Called for every chat line: an unchanged mark costs one look-up.
     const int current = Mark(window);
-    const int mark = level < 0 ? -1 : qMax(current, qMin(level, 2));
+    const int mark = level < 0 ? -1 : qMax(current, qMin(level, kMentionMark));
     if (mark == current)
         return;
     const int index = IndexOf(window);
@@ -68,6 +70,7 @@ void QuickSwitch::MarkTab(QWidget* window, int level) {
         return;
     marks.insert(window, mark);
     setTabIcon(index, mark < 0 ? QIcon() : markIcons[mark]);
+    setTabTextColor(index, mark == kMentionMark ? QColor::fromRgb(kMentionColour) : QColor());
 }
 
 void QuickSwitch::SelectTab(QWidget* window) {

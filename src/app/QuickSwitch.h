@@ -4,7 +4,8 @@
 #include <QTabBar>
 
 // The main frame's tab bar: one tab per chat, map or bug window, each with an activity
-// mark (none, or 0, 1, 2: new text, notice, alert). A click on a tab activates its window.
+// mark (none, or 0, 1, 2, 3: new text, notice, alert, mention). A click on a tab activates its
+// window. A mention also draws the tab's text in the mention colour.
 class QuickSwitch : public QTabBar {
     Q_OBJECT
 public:
@@ -25,5 +26,5 @@ private:
     int IndexOf(QWidget* window) const;
 
     QHash<QWidget*, int> marks;
-    const QIcon markIcons[3];
+    const QIcon markIcons[4];
 };

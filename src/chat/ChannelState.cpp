@@ -469,12 +469,13 @@ void ChannelState::OnMessage(const QByteArray& event) {
     const QByteArray text =
         senderEnd >= 0 && textEnd > textStart ? event.mid(textStart, textEnd - textStart) : QByteArray();
 
+    QByteArray shown;
     switch (event.at(0)) {
     case 't':
         if (services.settings->HideNickname && IsOwnNick(sender))
-            ShowWithOverlay("> " + text);
+            shown = "> " + text;
         else
-            ShowWithOverlay('<' + sender + "> " + text);
+            shown = '<' + sender + "> " + text;
         break;
     case 'a':
         if (rest.contains("MARK:")) {
@@ -482,15 +483,17 @@ void ChannelState::OnMessage(const QByteArray& event) {
             if (!OnMemberMarker(w.Word(0), int(ParseDecimal(w.Word(2))), int(ParseDecimal(w.Word(3))),
                                 w.rest))
                 RequestChannelRefresh();
-        } else {
-            ShowWithOverlay(Colour(8) + "ACT:" + Colour(2) + ' ' + sender + ' ' + text);
+            return;
         }
+        shown = Colour(8) + "ACT:" + Colour(2) + ' ' + sender + ' ' + text;
         break;
     case 'o':
-        ShowWithOverlay(Colour(1) + "OUT: <" + sender + "> " + text);
+        shown = Colour(1) + "OUT: <" + sender + "> " + text;
         break;
     default:
-        ShowWithOverlay(Colour(8) + "NOTICE: " + sender + ' ' + text);
+        shown = Colour(8) + "NOTICE: " + sender + ' ' + text;
         break;
     }
+    ShowWithOverlay(shown);
+    emit MessageShown(sender, text, shown);
 }

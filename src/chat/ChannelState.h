@@ -87,6 +87,8 @@ public:
 
 signals:
     void LineShown(const QByteArray& line);
+    // After the line of a message, action, outside message or notice: its sender and text.
+    void MessageShown(const QByteArray& sender, const QByteArray& text, const QByteArray& line);
     void TextCleared();
     void CaptionChanged(const QByteArray& caption);
 

@@ -42,3 +42,13 @@ std::array<QColor, 16> ChatColours(ColourTable table, const QPalette& palette) {
     }
     return colours;
 }
+
+QColor MentionBackground(const QPalette& palette) {
+    // A fifth of the mention colour: a tint that keeps every chat colour readable.
+    const QColor base = palette.color(QPalette::Base);
+    const QColor mention = QColor::fromRgb(kMentionColour);
+    constexpr double kTint = 0.2;
+    return QColor::fromRgbF(float(base.redF() + (mention.redF() - base.redF()) * kTint),
+                            float(base.greenF() + (mention.greenF() - base.greenF()) * kTint),
+                            float(base.blueF() + (mention.blueF() - base.blueF()) * kTint));
+}

@@ -9,5 +9,9 @@
 // base those too dark to read are lightened until they stand out, keeping their hue.
 std::array<QColor, 16> ChatColours(ColourTable table, const QPalette& palette);
 
+// The colour of a mention: its tab mark, and the background of its line blended into base.
+inline constexpr QRgb kMentionColour = qRgb(200, 0, 170);
+QColor MentionBackground(const QPalette& palette);
+
 // How much brighter the lighter colour is (1 to 21), as accessibility guidelines measure it.
 double ContrastRatio(const QColor& a, const QColor& b);

@@ -16,6 +16,7 @@ public:
     int Size() const { return count; }
     // The line at index 0 (the oldest) to Size() - 1 (the newest).
     const ColourText& At(int index) const { return storage[(head + index) % storage.size()]; }
+    ColourText& At(int index) { return storage[(head + index) % storage.size()]; }
     qint64 FirstSerial() const { return firstSerial; }
     qint64 EndSerial() const { return firstSerial + count; }
 

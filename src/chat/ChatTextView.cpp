@@ -82,6 +82,13 @@ void ChatTextView::Clear() {
     viewport()->update();
 }
 
+void ChatTextView::HighlightNewestLine() {
+    if (lines.Size() == 0)
+        return;
+    lines.At(lines.Size() - 1).highlighted = true;
+    viewport()->update();
+}
+
 int ChatTextView::ScrollBackLimit() const {
     return std::clamp(settings.ScrollBackLines, 0, INT_MAX - 1);
 }
@@ -174,6 +181,9 @@ void ChatTextView::paintEvent(QPaintEvent* event) {
             start = serial == from.line ? from.column : 0;
             end = serial == to.line ? to.column : int(lines.At(line.index).text.size()) + 1;
         }
+        if (lines.At(line.index).highlighted)
+            painter.fillRect(QRect(0, line.top, viewport()->width(), LayoutHeight(Layout(line.index))),
+                             MentionBackground(palette()));
         DrawLine(painter, line.index, QPointF(kMargin, line.top), start, end);
     }
     // Only the lines in view keep their layouts.

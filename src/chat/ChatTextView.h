@@ -32,6 +32,9 @@ public:
     void AddLine(const QByteArray& text);
     void Flush();
     void Clear();
+    // Draws the newest line over the mention colour, to tell the player it named him.
+    void HighlightNewestLine();
+    bool IsHighlighted(int index) const { return lines.At(index).highlighted; }
 
     // Face and height (in twips, 1/20 point) for all text of the view, old and new.
     void SetViewFont(const QString& face, int heightTwips);

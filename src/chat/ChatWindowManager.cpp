@@ -1,8 +1,11 @@
 #include "chat/ChatWindowManager.h"
 #include "chat/ChannelWindow.h"
+#include "chat/ChatTextView.h"
+#include "chat/MentionList.h"
 #include "chat/QueryWindow.h"
 #include "common/ChildWindowHost.h"
 #include "common/WireText.h"
+#include "net/ConnectionInfo.h"
 #include <utility>
 
 ChatWindowManager::ChatWindowManager(const ChatWindowServices& services, QObject* parent)
@@ -38,6 +41,12 @@ bool ChatWindowManager::CreateChannelWindow(const QByteArray& name) {
     auto* child = new ChannelWindow(name, services, [this](const QByteArray& nick) { OpenQuery(nick); });
     channels.removeAll(nullptr);
     channels.append(child);
+    connect(&child->State(), &ChannelState::MessageShown, this,
+            [this, child](const QByteArray& sender, const QByteArray& text, const QByteArray& line) {
+                // The player's own lines come back from the server; they never count.
+                if (sender != services.channel.connection->CurrentNick())
+                    CheckMention(child, child->View(), child->ChannelName(), text, line);
+            });
     services.host->AddChild(child, DecodeWireText(name), ChildWindowHost::Kind::Channel);
     services.host->SetChildTitle(child, DecodeWireText(name));
     return true;
@@ -88,8 +97,20 @@ QueryWindow* ChatWindowManager::AddQuery(const QByteArray& nick, bool inFront) {
 }
 
 void ChatWindowManager::AddQueryLine(const QByteArray& nick, const QByteArray& line) {
-    if (QueryWindow* query = Query(nick))
+    // Only lines from the server arrive here: what the player types is shown by the window.
+    if (QueryWindow* query = Query(nick)) {
         query->ShowLine(line);
+        CheckMention(query, query->View(), nick, line, line);
+    }
+}
+
+void ChatWindowManager::CheckMention(QWidget* window, ChatTextView* view, const QByteArray& windowName,
+                                     const QByteArray& text, const QByteArray& line) {
+    if (!mentions || !mentions->IsMention(text))
+        return;
+    view->HighlightNewestLine();
+    services.host->MarkActivity(window, kMentionMark);
+    mentions->Add(window, DecodeWireText(windowName), line);
 }
 
 void ChatWindowManager::RenameQueryWindow(const QByteArray& oldNick, const QByteArray& newNick) {

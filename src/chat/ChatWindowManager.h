@@ -7,6 +7,8 @@
 #include <QPointer>
 
 class ChannelWindow;
+class ChatTextView;
+class MentionList;
 class QueryWindow;
 class ChildWindowHost;
 class Clock;
@@ -52,11 +54,18 @@ public:
     void OpenQuery(const QByteArray& nick);
     ChannelWindow* Channel(const QByteArray& name) const;
     QueryWindow* Query(const QByteArray& nick) const;
+    // Where lines from others that name the player are filed; none: no mentions are looked for.
+    void SetMentions(MentionList* list) { mentions = list; }
 
 private:
+    // A line just shown in window's view that names the player is highlighted, marks the
+    // window's tab and goes to the Mentions list.
+    void CheckMention(QWidget* window, ChatTextView* view, const QByteArray& windowName,
+                      const QByteArray& text, const QByteArray& line);
     QueryWindow* AddQuery(const QByteArray& nick, bool inFront);
 
     ChatWindowServices services;
     QList<QPointer<ChannelWindow>> channels;
     QList<QPointer<QueryWindow>> queries;
+    MentionList* mentions = nullptr;
 };

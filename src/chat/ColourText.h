@@ -14,6 +14,7 @@ struct ColourRun {
 struct ColourText {
     QString text;
     QList<ColourRun> runs;
+    bool highlighted = false; // set by a view for a line that named the player
 };
 
 // Cuts the colour marks out of a line of wire bytes. A mark takes up to two following

@@ -45,6 +45,11 @@ const Key kKeys[] = {
     {"Misc", "ShowBugList", &AppSettings::ShowBugList},
     {"Game", "LaunchCommand", &AppSettings::LaunchCommand},
     {"Misc", "ClassicTimestamps", &AppSettings::ClassicTimestamps},
+    {"Comfort", "Reconnect", &AppSettings::Reconnect},
+    {"Comfort", "Logging", &AppSettings::Logging},
+    {"Comfort", "Mentions", &AppSettings::Mentions},
+    {"Comfort", "MentionWords", &AppSettings::MentionWords},
+    {"Comfort", "Notifications", &AppSettings::Notifications},
 };
 
 // What the file keeps of the remote-control password: nothing once the keyring holds it.

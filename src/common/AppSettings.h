@@ -40,6 +40,12 @@ struct AppSettings {
     QString LaunchCommand;
     // Chat and bug-list times as "3:07" instead of the desktop locale's short time.
     bool ClassicTimestamps = false;
+    // [Comfort]: what players of today's chat programs expect, each switchable.
+    bool Reconnect = true;
+    bool Logging = true;
+    bool Mentions = true;
+    QString MentionWords; // further words that count as a mention, separated by commas
+    bool Notifications = true;
 
     bool operator==(const AppSettings&) const = default;
 

@@ -3,6 +3,9 @@
 
 class QWidget;
 
+// The tab mark of a line that named the player, above new text (0), notice (1) and alert (2).
+inline constexpr int kMentionMark = 3;
+
 // What child windows need from the main window: their sub-window and QuickSwitch tab, the
 // active-window test for activity marks, and the first status-bar pane.
 class ChildWindowHost {

@@ -37,6 +37,12 @@ GameLink::~GameLink() {
         system.CloseProcess(process);
 }
 
+bool GameLink::IsGameInFrontFullScreen() {
+    if (!system.UnavailableReason().isEmpty())
+        return false;
+    return system.IsActiveFullScreen(attached ? window : system.FindGameWindow(kGameWindowClass));
+}
+
 void GameLink::AttachToGame() {
     const QString unavailable = system.UnavailableReason();
     if (!unavailable.isEmpty()) {

@@ -44,6 +44,8 @@ public:
     bool IsAttached() const { return attached; }
     WorldPosition Position() const { return position; }
     GameWindow Window() const { return window; }
+    // Whether the game (attached or not) is the active window and fills its screen.
+    bool IsGameInFrontFullScreen();
 
     // "Detach from &UO\tF5" or "Attach to &UO\tF5".
     QString ToggleMenuText() const;

@@ -17,6 +17,7 @@ public:
     int readError = 0; // when set, every read fails with it
     QString title;
     QPoint clientOrigin; // where the game window's client area sits on the screen
+    bool activeFullScreen = false;
     QStringList calls;
 
     // x, y, z as the 12-byte little-endian record at memoryAddress.
@@ -36,6 +37,7 @@ public:
     void PostCharacter(GameWindow window, quint16 character, quint32 keyData) override;
     void PostLeftButton(GameWindow window, bool down, QPoint clientPos) override;
     QPoint ScreenToClient(GameWindow window, QPoint screenPos) override;
+    bool IsActiveFullScreen(GameWindow w) override { return w && w == window && activeFullScreen; }
 
 private:
     int openHandles = 0;

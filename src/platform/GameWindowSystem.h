@@ -41,6 +41,8 @@ public:
     virtual void PostCharacter(GameWindow window, quint16 character, quint32 keyData) = 0;
     virtual void PostLeftButton(GameWindow window, bool down, QPoint clientPos) = 0;
     virtual QPoint ScreenToClient(GameWindow window, QPoint screenPos) = 0;
+    // Whether the window is the active one and fills its screen (the game played full screen).
+    virtual bool IsActiveFullScreen(GameWindow window) = 0;
 };
 
 // The implementation for the operating system the program was built for.

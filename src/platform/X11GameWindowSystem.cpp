@@ -145,6 +145,9 @@ public:
         netWmName = XInternAtom(display, "_NET_WM_NAME", False);
         netWmPid = XInternAtom(display, "_NET_WM_PID", False);
         utf8String = XInternAtom(display, "UTF8_STRING", False);
+        netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+        netWmStateFullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     }
     ~X11GameWindowSystem() override {
         if (!display)
@@ -276,6 +279,26 @@ public:
         if (!display || !window)
             return screenPos;
         return Translate(DefaultRootWindow(display), window, screenPos);
+    }
+
+    // The window manager names the active window on the root; a full-screen window says so in
+    // its state, or (a borderless game window) simply covers its whole screen.
+    bool IsActiveFullScreen(GameWindow window) override {
+        if (!display || !window)
+            return false;
+        const QByteArray active = Property(DefaultRootWindow(display), netActiveWindow, XA_WINDOW, 1);
+        if (active.size() < qsizetype(sizeof(long)) ||
+            *reinterpret_cast<const unsigned long*>(active.constData()) != window)
+            return false;
+        const QByteArray state = Property(window, netWmState, XA_ATOM, 32);
+        const auto* atoms = reinterpret_cast<const unsigned long*>(state.constData());
+        for (qsizetype i = 0; i < state.size() / qsizetype(sizeof(long)); ++i)
+            if (atoms[i] == netWmStateFullScreen)
+                return true;
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, window, &attributes) && attributes.screen &&
+               attributes.width >= WidthOfScreen(attributes.screen) &&
+               attributes.height >= HeightOfScreen(attributes.screen);
     }
 
 private:
@@ -462,6 +485,9 @@ private:
     Atom netWmName = 0;
     Atom netWmPid = 0;
     Atom utf8String = 0;
+    Atom netActiveWindow = 0;
+    Atom netWmState = 0;
+    Atom netWmStateFullScreen = 0;
 };
 
 } // namespace

@@ -107,7 +107,9 @@ private slots:
                                         "[Remote]\nAllowRemoteControl=Off\nRemotePassword=pw\n\n"
                                         "[Maps]\nVectors=On\nOverlayChat=On\nOverlayTimeout=15\n"
                                         "LengthofTrails=2\n\n"
-                                        "[Game]\nLaunchCommand=\n"));
+                                        "[Game]\nLaunchCommand=\n\n"
+                                        "[Comfort]\nReconnect=On\nLogging=On\nMentions=On\nMentionWords=\n"
+                                        "Notifications=On\n"));
     }
 
     void saveThenLoadRoundTrips() {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <cerrno>
 
 namespace {
@@ -176,6 +178,47 @@ private slots:
         QCOMPARE(window != 0, found);
         if (found)
             QCOMPARE(system->WindowProcessId(window), quint32(fakegame.processId()));
+    }
+
+    // What a window manager says of the active window and of the game's state, set here by hand,
+    // tells whether the game is in front full screen; so does a game window covering its screen.
+    void gameInFrontFullScreen_data() {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("fullScreenState");
+        QTest::addColumn<bool>("coversScreen");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("in the background, full screen") << false << true << true << false;
+        QTest::newRow("in front, in a window") << true << false << false << false;
+        QTest::newRow("in front, full screen") << true << true << false << true;
+        QTest::newRow("in front, borderless over the screen") << true << false << true << true;
+    }
+    void gameInFrontFullScreen() {
+        QFETCH(bool, active);
+        QFETCH(bool, fullScreenState);
+        QFETCH(bool, coversScreen);
+        QFETCH(bool, expected);
+        QVERIFY(StartFakeGame({}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        const GameWindow window = system->FindGameWindow("Ultima Online");
+        QVERIFY(window);
+        Display* display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        const long activeWindow = active ? long(window) : 0;
+        XChangeProperty(display, DefaultRootWindow(display),
+                        XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&activeWindow), 1);
+        if (fullScreenState) {
+            const long state[] = {long(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)),
+                                  long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False))};
+            XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
+        }
+        if (coversScreen)
+            XResizeWindow(display, window, unsigned(DisplayWidth(display, 0)),
+                          unsigned(DisplayHeight(display, 0)));
+        XSync(display, False);
+        QCOMPARE(system->IsActiveFullScreen(window), expected);
+        XCloseDisplay(display);
     }
 
     // Characters that the keyboard map lacks arrive on a key mapped for the moment.

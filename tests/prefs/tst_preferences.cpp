@@ -101,6 +101,7 @@ private slots:
     void timeStampsFollowTheLocale_data();
     void timeStampsFollowTheLocale();
     void preferencesCommandOpensTheSheet();
+    void comfortPageWritesTheKeys();
 };
 
 // Every box shows its setting and stores it on OK, and so do the three text and number fields.
@@ -397,6 +398,37 @@ void TestPreferences::preferencesCommandOpensTheSheet() {
     }};
     app.Window()->preferencesAction->trigger();
     QCOMPARE(title, "Your Prefrences");
+}
+
+// The Comfort page shows the [Comfort] settings (all On at first) and stores what is changed,
+// which the settings file then holds.
+void TestPreferences::comfortPageWritesTheKeys() {
+    const QList<std::pair<QString, QString>> boxes = {
+        {"&Reconnect when the connection is lost", "Reconnect"},
+        {"Keep a &log of every chat window", "Logging"},
+        {"&Highlight lines that name me", "Mentions"},
+        {"Desktop &notifications while Vantor is in the background", "Notifications"},
+    };
+    PrefsFixture p;
+    PreferencesDialog sheet(p.Services());
+    QCOMPARE(sheet.Pages()->tabText(PreferencesDialog::Comfort), "Comfort");
+    for (const auto& [text, key] : boxes) {
+        QCheckBox* box = CheckBoxOf(&sheet, text);
+        QVERIFY2(box && box->isChecked(), qPrintable(text));
+        box->setChecked(false);
+    }
+    QLineEdit* words = FieldOf<QLineEdit>(&sheet, "Also these &words (commas between):");
+    QVERIFY(words);
+    words->setText("healer, guild raid");
+    ClickOk(sheet);
+    QVERIFY(p.f.settings.SaveSettings(p.f.profile));
+    for (const auto& [text, key] : boxes)
+        QCOMPARE(p.f.profile.GetString("Comfort", key), "Off");
+    QCOMPARE(p.f.profile.GetString("Comfort", "MentionWords"), "healer, guild raid");
+    AppSettings reloaded;
+    reloaded.LoadSettings(p.f.profile);
+    QVERIFY(!reloaded.Reconnect && !reloaded.Logging && !reloaded.Mentions && !reloaded.Notifications);
+    QCOMPARE(reloaded.MentionWords, "healer, guild raid");
 }
 
 QTEST_MAIN(TestPreferences)
