@@ -5,8 +5,11 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class ChannelWindow;
+class ChatLogBook;
+class ChatTextView;
 class QueryWindow;
 class ChildWindowHost;
 class Clock;
@@ -39,6 +42,7 @@ public:
     void CloseChannelWindow(const QByteArray& name) override;
     void CloseAllChannelWindows() override;
     int ChannelWindowCount() const override;
+    QList<std::pair<QByteArray, QByteArray>> ChannelsToRejoin() const override;
 
     bool HasQueryWindow(const QByteArray& nick) override;
     bool CreateQueryWindow(const QByteArray& nick) override;
@@ -48,6 +52,8 @@ public:
 
     // The connection has ended: the channel windows say so and their member lists go grey.
     void MarkChannelsOffline();
+    // The logs that windows opened from now on write to; none when null.
+    void SetLogBook(ChatLogBook* book) { logs = book; }
     // Activates the query with nick, creating it when there is none.
     void OpenQuery(const QByteArray& nick);
     ChannelWindow* Channel(const QByteArray& name) const;
@@ -55,8 +61,11 @@ public:
 
 private:
     QueryWindow* AddQuery(const QByteArray& nick, bool inFront);
+    // Logs the view's lines under the window's current name and adds "Open &Log" to its menu.
+    void AttachLog(ChatTextView* view, std::function<QByteArray()> name);
 
     ChatWindowServices services;
     QList<QPointer<ChannelWindow>> channels;
     QList<QPointer<QueryWindow>> queries;
+    ChatLogBook* logs = nullptr;
 };

@@ -45,6 +45,8 @@ const Key kKeys[] = {
     {"Misc", "ShowBugList", &AppSettings::ShowBugList},
     {"Game", "LaunchCommand", &AppSettings::LaunchCommand},
     {"Misc", "ClassicTimestamps", &AppSettings::ClassicTimestamps},
+    {"Comfort", "Reconnect", &AppSettings::Reconnect},
+    {"Comfort", "Logging", &AppSettings::Logging},
 };
 
 // What the file keeps of the remote-control password: nothing once the keyring holds it.

@@ -40,6 +40,10 @@ struct AppSettings {
     QString LaunchCommand;
     // Chat and bug-list times as "3:07" instead of the desktop locale's short time.
     bool ClassicTimestamps = false;
+    // A lost connection is tried again with growing pauses, and the open channels rejoined.
+    bool Reconnect = true;
+    // Each chat window and the console keep a plain-text log.
+    bool Logging = true;
 
     bool operator==(const AppSettings&) const = default;
 

@@ -107,7 +107,8 @@ private slots:
                                         "[Remote]\nAllowRemoteControl=Off\nRemotePassword=pw\n\n"
                                         "[Maps]\nVectors=On\nOverlayChat=On\nOverlayTimeout=15\n"
                                         "LengthofTrails=2\n\n"
-                                        "[Game]\nLaunchCommand=\n"));
+                                        "[Game]\nLaunchCommand=\n\n"
+                                        "[Comfort]\nReconnect=On\nLogging=On\n"));
     }
 
     void saveThenLoadRoundTrips() {
