@@ -234,10 +234,10 @@ ServerConsole* Application::ShowConsole() {
         console->SetServerLink(link.get(), link.get());
         console->SetMapWindows(maps.get());
         mainWindow->AddChildWindow(console, QStringLiteral("Server"), ChildKind::Console);
-        console->AddTextMenuAction(
-            AttachChatLog(*console->TextView(), *logBook,
-                          {[this] { return link->ServerText(); }, [] { return QByteArray(ChatLogBook::kConsoleName); }},
-                          *desktop.prompts));
+        console->AddTextMenuAction(AttachChatLog(
+            *console->TextView(), *logBook,
+            {[this] { return link->ServerText(); }, [] { return QByteArray(ChatLogBook::kConsoleName); }},
+            *desktop.prompts));
     }
     mainWindow->ActivateChild(console);
     return console;

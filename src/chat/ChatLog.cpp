@@ -54,7 +54,8 @@ QByteArray ChatLogBook::Stamp() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now / 1000 != stampSecond) {
         stampSecond = now / 1000;
-        stamp = QDateTime::fromMSecsSinceEpoch(now).toString(QStringLiteral("[yyyy-MM-dd HH:mm:ss] ")).toUtf8();
+        stamp =
+            QDateTime::fromMSecsSinceEpoch(now).toString(QStringLiteral("[yyyy-MM-dd HH:mm:ss] ")).toUtf8();
     }
     return stamp;
 }
@@ -99,12 +100,14 @@ void ChatLogBook::Write(Log& log) {
     if (!log.file) {
         log.file = std::make_unique<QFile>(log.path);
         if (!QDir().mkpath(QFileInfo(log.path).path()) || !log.file->open(QIODevice::Append)) {
-            qWarning("Cannot write the chat log %s: %s", qPrintable(log.path), qPrintable(log.file->errorString()));
+            qWarning("Cannot write the chat log %s: %s", qPrintable(log.path),
+                     qPrintable(log.file->errorString()));
             log.failed = true;
         }
     }
     if (!log.failed && log.file->write(log.pending) != log.pending.size()) {
-        qWarning("Cannot write the chat log %s: %s", qPrintable(log.path), qPrintable(log.file->errorString()));
+        qWarning("Cannot write the chat log %s: %s", qPrintable(log.path),
+                 qPrintable(log.file->errorString()));
         log.failed = true;
     }
     if (!log.failed)
@@ -122,5 +125,6 @@ void ChatLogBook::Flush() {
 bool ChatLogBook::OpenLog(const QByteArray& server, const QByteArray& window) {
     Flush();
     const QString path = LogPath(server, window);
-    return !server.isEmpty() && QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return !server.isEmpty() && QFileInfo::exists(path) &&
+           QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -5,13 +5,15 @@
 #include <QAction>
 
 QAction* AttachChatLog(ChatTextView& view, ChatLogBook& book, ChatLogPlace place, Prompts& prompts) {
-    view.SetLineLog([&book, place](const QByteArray& line) { book.Append(place.server(), place.window(), line); });
+    view.SetLineLog(
+        [&book, place](const QByteArray& line) { book.Append(place.server(), place.window(), line); });
     QAction* open = view.addAction(QObject::tr("Open &Log"));
     QObject::connect(open, &QAction::triggered, &view, [&book, place, &prompts] {
         if (!book.OpenLog(place.server(), place.window()))
-            prompts.MessageBox(QObject::tr("This window has no log yet: logging is switched off in Preferences, "
-                                           "or nothing has been written here."),
-                               QObject::tr("Open Log"));
+            prompts.MessageBox(
+                QObject::tr("This window has no log yet: logging is switched off in Preferences, "
+                            "or nothing has been written here."),
+                QObject::tr("Open Log"));
     });
     return open;
 }

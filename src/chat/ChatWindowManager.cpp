@@ -2,10 +2,10 @@
 #include "chat/ChannelWindow.h"
 #include "chat/ChatLogAction.h"
 #include "chat/ChatTextView.h"
-#include "net/ConnectionInfo.h"
 #include "chat/QueryWindow.h"
 #include "common/ChildWindowHost.h"
 #include "common/WireText.h"
+#include "net/ConnectionInfo.h"
 #include <utility>
 
 ChatWindowManager::ChatWindowManager(const ChatWindowServices& services, QObject* parent)

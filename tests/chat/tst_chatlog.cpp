@@ -34,13 +34,14 @@ private slots:
             ChatLogBook book(dir.path(), enabled);
             for (int i = 0; i < 10000; ++i) {
                 book.Append("corvane.example.net:700", "#britain",
-                            Colour(4) + "<Ann> line " + QByteArray::number(i) + ' ' + Colour(12) + filler + "\r");
+                            Colour(4) + "<Ann> line " + QByteArray::number(i) + ' ' + Colour(12) + filler +
+                                "\r");
                 if (i % 10 == 0)
                     book.Append("corvane.example.net:700", "Ben", "aside " + QByteArray::number(i));
             }
             path = book.LogPath("corvane.example.net:700", "#britain");
             QVERIFY(QFileInfo::exists(path)); // written while the burst ran
-        } // the rest is written as the book goes, as at exit
+        }                                     // the rest is written as the book goes, as at exit
         const QByteArrayList lines = FileLines(path);
         QCOMPARE(lines.size(), 10000);
         const QRegularExpression stamped(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] "));
