@@ -103,7 +103,7 @@ bool ChannelWindow::Rejoin() {
     partOnClose = true;
     nameList->setEnabled(true);
     state.ClearMembers();
-    ShowCaption();
+    state.ForgetModes(); // shows the caption
     return true;
 }
 

@@ -122,9 +122,13 @@ void ChatLogBook::Flush() {
     flushTimer.stop();
 }
 
-bool ChatLogBook::OpenLog(const QByteArray& server, const QByteArray& window) {
+QString ChatLogBook::OpenLog(const QByteArray& server, const QByteArray& window) {
     Flush();
     const QString path = LogPath(server, window);
-    return !server.isEmpty() && QFileInfo::exists(path) &&
-           QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (server.isEmpty() || !QFileInfo::exists(path))
+        return tr("This window has no log yet: logging is switched off in Preferences, or nothing has "
+                  "been written here.");
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return tr("No program to show text files was found. The log is %1").arg(path);
+    return {};
 }

@@ -26,9 +26,9 @@ public:
     QString LogPath(const QByteArray& server, const QByteArray& window) const;
     // Writes every gathered line.
     void Flush();
-    // Writes what is gathered and hands the log of window on server to the desktop's viewer;
-    // false when there is no such log yet.
-    bool OpenLog(const QByteArray& server, const QByteArray& window);
+    // Writes what is gathered and hands the log of window on server to the desktop's viewer.
+    // Returns what went wrong for the player to read (no log yet, no viewer), else empty.
+    QString OpenLog(const QByteArray& server, const QByteArray& window);
 
     QString Root() const { return root; }
     // The window name of the console's log; no nick or channel can be named so.

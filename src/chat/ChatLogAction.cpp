@@ -9,11 +9,9 @@ QAction* AttachChatLog(ChatTextView& view, ChatLogBook& book, ChatLogPlace place
         [&book, place](const QByteArray& line) { book.Append(place.server(), place.window(), line); });
     QAction* open = view.addAction(QObject::tr("Open &Log"));
     QObject::connect(open, &QAction::triggered, &view, [&book, place, &prompts] {
-        if (!book.OpenLog(place.server(), place.window()))
-            prompts.MessageBox(
-                QObject::tr("This window has no log yet: logging is switched off in Preferences, "
-                            "or nothing has been written here."),
-                QObject::tr("Open Log"));
+        const QString trouble = book.OpenLog(place.server(), place.window());
+        if (!trouble.isEmpty())
+            prompts.MessageBox(trouble, QObject::tr("Open Log"));
     });
     return open;
 }

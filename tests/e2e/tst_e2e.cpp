@@ -205,11 +205,12 @@ private slots:
         ann.Link().SendLine("/mode #keyed +k sesame");
         QTRY_COMPARE(ann.Chat().Channel(keyed)->ChannelKey(), "sesame");
         ann.Link().SendLine("/join #open");
+        ann.Link().SendLine("/topic #open old news");
         ProgramCore::Type(ann.Chat().Channel(keyed)->InputLine(), "before the loss");
         QTRY_VERIFY(ann.ChannelText(keyed).contains("<RcAnn> before the loss"));
         ben.Send("/msg RcAnn private words");
         QTRY_VERIFY(ann.QueryText("RcBen").contains("private words"));
-        QTRY_VERIFY(ann.Chat().Channel("#open"));
+        QTRY_VERIFY(ann.Chat().Channel("#open")->windowTitle().contains("old news"));
 
         restarting.Stop(SIGKILL);
         QTRY_VERIFY(!ann.Link().IsConnected());
@@ -234,6 +235,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ann.Link().IsRegistered(), 15000);
         QTRY_COMPARE(ann.Members(keyed), QByteArrayList({"@RcBen", "RcAnn"}));
         QTRY_VERIFY(ann.Members("#open").contains("@RcAnn"));
+        // The channel came back empty: what was known of it before the loss is gone.
+        QVERIFY(!ann.Chat().Channel("#open")->windowTitle().contains("old news"));
         QVERIFY(!ann.Link().IsReconnecting());
         QVERIFY(window->NameList()->isEnabled());
         QVERIFY2(!window->windowTitle().contains("not connected"), qPrintable(window->windowTitle()));
