@@ -83,7 +83,8 @@ struct Desktop : ConsoleSink,
     bool IsConnected() const override { return link->IsConnected(); }
     bool IsRegistered() const override { return link->IsRegistered(); }
     // Never connected, but the logs need a server to file the lines under.
-    QByteArray ServerText() const override { return "corvane.example.net:700"; }
+    QByteArray server = "corvane.example.net:700";
+    QByteArray ServerText() const override { return server; }
     QByteArray CurrentNick() const override { return link->CurrentNick(); }
     void AddStateListener(StateListener* listener) override { link->AddStateListener(listener); }
     void RemoveStateListener(StateListener* listener) override { link->RemoveStateListener(listener); }

@@ -1,5 +1,5 @@
 #include "chat/ChatLog.h"
-#include "chat/ColourText.h"
+#include "chat/ColourMarks.h"
 #include "common/WireText.h"
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -11,6 +11,40 @@
 
 namespace {
 constexpr int kMaxNameLength = 80;
+
+// Appends line to out as one plain UTF-8 line: colour marks (byte 11 and up to two digits),
+// carriage returns and NUL bytes cut out, other control characters made blanks. Bytes that
+// are not UTF-8 are read as Windows-1252, as the chat views show them.
+void AppendPlainText(QByteArray& out, const QByteArray& line) {
+    const qsizetype start = out.size();
+    const char* c = line.constData();
+    const char* end = c + line.size();
+    const char* run = c; // plain bytes not yet copied, copied a run at a time
+    while (c < end) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            ++c;
+            continue;
+        }
+        out.append(run, c - run);
+        ++c;
+        if (byte == kColourMark) {
+            for (int digits = 0; digits < 2 && c < end && *c >= '0' && *c <= '9'; ++digits)
+                ++c;
+        } else if (byte != '\r' && byte != 0) {
+            out += ' ';
+        }
+        run = c;
+    }
+    out.append(run, c - run);
+    const QByteArrayView added = QByteArrayView(out).sliced(start);
+    if (!QUtf8StringView(added).isValidUtf8()) {
+        const QByteArray decoded = DecodeWireText(added.toByteArray()).toUtf8();
+        out.truncate(start);
+        out += decoded;
+    }
+}
+
 } // namespace
 
 QString SafeFileName(const QByteArray& name) {
@@ -61,17 +95,23 @@ QByteArray ChatLogBook::Stamp() {
 }
 
 ChatLogBook::Log& ChatLogBook::LogFor(const QByteArray& server, const QByteArray& window) {
+    // A burst goes to one window: its log is found again without building the key.
+    if (lastLog && server == lastServer && window == lastWindow)
+        return *lastLog;
     const QByteArray key = server + '\0' + window;
     auto found = logs.find(key);
-    if (found != logs.end())
-        return found->second;
-    if (logs.size() >= size_t(kMaxOpenFiles)) {
-        Flush();
-        logs.clear();
+    if (found == logs.end()) {
+        if (logs.size() >= size_t(kMaxOpenFiles)) {
+            Flush();
+            logs.clear();
+        }
+        found = logs.try_emplace(key).first;
+        found->second.path = LogPath(server, window);
     }
-    Log& log = logs[key];
-    log.path = LogPath(server, window);
-    return log;
+    lastServer = server;
+    lastWindow = window;
+    lastLog = &found->second;
+    return found->second;
 }
 
 void ChatLogBook::Append(const QByteArray& server, const QByteArray& window, const QByteArray& line) {
@@ -80,13 +120,10 @@ void ChatLogBook::Append(const QByteArray& server, const QByteArray& window, con
     Log& log = LogFor(server, window);
     if (log.failed)
         return;
-    // One line per line: line breaks and other control characters inside become blanks.
-    QString text = ParseColourText(line).text;
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u' ';
     const qsizetype before = log.pending.size();
-    log.pending += Stamp() + text.toUtf8() + '\n';
+    log.pending += Stamp();
+    AppendPlainText(log.pending, line);
+    log.pending += '\n';
     pendingBytes += log.pending.size() - before;
     if (pendingBytes > kMaxPendingBytes)
         Flush();

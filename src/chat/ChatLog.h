@@ -53,6 +53,8 @@ private:
     QString root;
     const bool& enabled;
     std::unordered_map<QByteArray, Log> logs; // by server, NUL, window
+    QByteArray lastServer, lastWindow;        // the log of the last line, found again at once
+    Log* lastLog = nullptr;
     qsizetype pendingBytes = 0;
     QTimer flushTimer;
     qint64 stampSecond = -1;
