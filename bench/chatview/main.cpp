@@ -2,9 +2,10 @@
 // of the real main window, as when joining a busy channel: the window is shown but not the
 // active one, so every line marks its tab, and the view is painted after every block of 100
 // lines (a socket read's worth). Prints the rate and the memory held as the scrollback fills
-// and then stays full.
+// and then stays full, with the window's log switched off and then on.
 #include "app/MainWindow.h"
 #include "chat/ChannelWindow.h"
+#include "chat/ChatLog.h"
 #include "chat/ChatServices.h"
 #include "chat/ChatTextView.h"
 #include "chat/ChatWindowManager.h"
@@ -81,7 +82,9 @@ struct Desktop : ConsoleSink,
     bool SendLine(const QByteArray& text) override { return link->SendLine(text); }
     bool IsConnected() const override { return link->IsConnected(); }
     bool IsRegistered() const override { return link->IsRegistered(); }
-    QByteArray ServerText() const override { return link->ServerText(); }
+    // Never connected, but the logs need a server to file the lines under.
+    QByteArray server = "corvane.example.net:700";
+    QByteArray ServerText() const override { return server; }
     QByteArray CurrentNick() const override { return link->CurrentNick(); }
     void AddStateListener(StateListener* listener) override { link->AddStateListener(listener); }
     void RemoveStateListener(StateListener* listener) override { link->RemoveStateListener(listener); }
@@ -103,7 +106,8 @@ struct Run {
 };
 
 // One burst into a fresh main window, with the channel window tiled beside the active one.
-Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& profile, Clock& clock) {
+Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& profile, Clock& clock,
+           ChatLogBook& logs) {
     MainWindow window;
     window.show();
     Desktop desktop;
@@ -116,6 +120,7 @@ Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& 
     ServerLink link(
         {settings, profile, desktop, desktop, desktop, desktop, chats, chats, bugs, remote, clock});
     desktop.link = &link;
+    chats.SetLogBook(&logs);
     link.ReceiveBytes("$join #hunt\r\n$join #other\r\n");
     link.DrainAll();
     ChannelWindow* hunt = chats.Channel("#hunt");
@@ -141,6 +146,7 @@ Run OneRun(const QList<QByteArray>& reads, AppSettings& settings, ProfileStore& 
         if (lines % 10000 == 0)
             std::printf("  after %5d lines: VmRSS %ld kB\n", lines, StatusKb("VmRSS"));
     }
+    logs.Flush(); // what the burst left for the next second's write is part of its cost
     const Run result{timer.nsecsElapsed() / 1e9, double(std::clock() - cpuStart) / CLOCKS_PER_SEC,
                      counter.paints};
     chats.CloseAllChannelWindows(); // while the link they part through exists
@@ -179,17 +185,23 @@ int main(int argc, char** argv) {
     std::printf("%d channel lines with 8 colour marks each, %d per read, scrollback %d, time stamps on\n",
                 kLines, kLinesPerRead, settings.ScrollBackLines);
     std::printf("before the runs: VmRSS %ld kB\n", StatusKb("VmRSS"));
-    QList<Run> runs;
-    for (int run = 0; run < kRuns; ++run) {
-        runs.append(OneRun(reads, settings, profile, clock));
-        std::printf("run %d: %.0f lines/s processor, %.0f wall, %lld paints\n", run + 1,
-                    kLines / runs.last().processor, kLines / runs.last().wall, runs.last().paints);
+    for (const bool logging : {false, true}) {
+        settings.Logging = logging;
+        std::printf("log %s\n", logging ? "on" : "off");
+        QList<Run> runs;
+        for (int run = 0; run < kRuns; ++run) {
+            QTemporaryDir logFolder;
+            ChatLogBook logs(logFolder.path(), settings.Logging);
+            runs.append(OneRun(reads, settings, profile, clock, logs));
+            std::printf("run %d: %.0f lines/s processor, %.0f wall, %lld paints\n", run + 1,
+                        kLines / runs.last().processor, kLines / runs.last().wall, runs.last().paints);
+        }
+        const auto [cpuBest, cpuMedian] = BestAndMedian(runs, &Run::processor);
+        const auto [wallBest, wallMedian] = BestAndMedian(runs, &Run::wall);
+        // On a shared machine the processor time is the steadier figure.
+        std::printf("processor: best %.0f median %.0f lines per second\n", cpuBest, cpuMedian);
+        std::printf("wall:      best %.0f median %.0f lines per second\n", wallBest, wallMedian);
+        std::printf("peak memory (VmHWM): %ld kB\n", StatusKb("VmHWM"));
     }
-    const auto [cpuBest, cpuMedian] = BestAndMedian(runs, &Run::processor);
-    const auto [wallBest, wallMedian] = BestAndMedian(runs, &Run::wall);
-    // On a shared machine the processor time is the steadier figure.
-    std::printf("processor: best %.0f median %.0f lines per second\n", cpuBest, cpuMedian);
-    std::printf("wall:      best %.0f median %.0f lines per second\n", wallBest, wallMedian);
-    std::printf("peak memory (VmHWM): %ld kB\n", StatusKb("VmHWM"));
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "bugs/AddBugDialog.h"
 #include "bugs/BugLists.h"
 #include "chat/ChannelWindow.h"
+#include "chat/ChatLog.h"
+#include "chat/ChatLogAction.h"
 #include "chat/ChatWindowManager.h"
 #include "chat/MentionList.h"
 #include "chat/MentionsWindow.h"
@@ -32,6 +34,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QStandardPaths>
 
 namespace {
 // Where the main window's size and place are kept between runs.
@@ -132,6 +135,10 @@ bool Application::Start() {
                             &prompts,
                             &clock};
     chatWindows = std::make_unique<ChatWindowManager>(chat);
+    logBook = std::make_unique<ChatLogBook>(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"),
+        settings.Logging);
+    chatWindows->SetLogBook(logBook.get());
     link = std::make_unique<ServerLink>(ServerLinkServices{settings, profile, *this, prompts,
                                                            *desktop.netPrompts, *desktop.keyring,
                                                            *chatWindows, *chatWindows, *this, *this, clock});
@@ -174,6 +181,10 @@ void Application::WireCommands() {
     connect(frame.aboutAction, &QAction::triggered, &frame, [&frame] { AboutDialog(&frame).exec(); });
     connect(link.get(), &ServerLink::ConnectionStateChanged, this, &Application::UpdateCommandTexts);
     connect(link.get(), &ServerLink::ConsoleWanted, this, &Application::ShowConsole);
+    connect(link.get(), &ServerLink::ReconnectCountdown, this, [this](int seconds) {
+        if (console)
+            console->SetReconnectCountdown(seconds);
+    });
     connect(link.get(), &ServerLink::ShardConfirmed, gameLink.get(), &GameLink::SetShardIndex);
     connect(gameLink.get(), &GameLink::AttachedChanged, this, &Application::UpdateCommandTexts);
     connect(frame.launchGameAction, &QAction::triggered, this, &Application::LaunchGame);
@@ -241,6 +252,10 @@ ServerConsole* Application::ShowConsole() {
         console->SetServerLink(link.get(), link.get());
         console->SetMapWindows(maps.get());
         mainWindow->AddChildWindow(console, QStringLiteral("Server"), ChildKind::Console);
+        console->AddTextMenuAction(AttachChatLog(
+            *console->TextView(), *logBook,
+            {[this] { return link->ServerText(); }, [] { return QByteArray(ChatLogBook::kConsoleName); }},
+            *desktop.prompts));
     }
     mainWindow->ActivateChild(console);
     return console;

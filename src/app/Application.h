@@ -19,6 +19,7 @@
 #include <memory>
 
 class BugLists;
+class ChatLogBook;
 class MapWindowManager;
 class ServerConsole;
 class ChatWindowManager;
@@ -77,6 +78,7 @@ public:
     GameLink& Game() const { return *gameLink; }
     ChatWindowManager& ChatWindows() const { return *chatWindows; }
     MapWindowManager& Maps() const { return *maps; }
+    ChatLogBook& Logs() const { return *logBook; }
     // The server console, created again when it is missing.
     ServerConsole* ShowConsole();
 
@@ -146,6 +148,7 @@ private:
     SystemClock clock;
     std::unique_ptr<MapWindowManager> maps;
     QPointer<MainWindow> mainWindow;
+    std::unique_ptr<ChatLogBook> logBook; // outlives the windows that write to it
     QPointer<ServerConsole> console;
     std::unique_ptr<ChatWindowManager> chatWindows;
     std::unique_ptr<ServerLink> link;

@@ -78,6 +78,14 @@ void ChannelState::RequestChannelRefresh() {
     services.sender->SendLine(Commands::Refresh(name));
 }
 
+void ChannelState::ForgetModes() {
+    modes = 0;
+    key.clear();
+    limit = 0;
+    topic.clear();
+    UpdateChannelCaption();
+}
+
 void ChannelState::UpdateChannelCaption() {
     QByteArray text = name + ' ';
     if (modes) {

@@ -58,6 +58,8 @@ public:
     void RequestChannelRefresh();
     // Drops the member list before the server fills it again (a refresh or a rejoin).
     void ClearMembers();
+    // Drops the modes, key, limit and topic before a rejoin, whose events bring them anew.
+    void ForgetModes();
     void UpdateChannelCaption();
     ChannelMember* FindMember(const QByteArray& nick) const;
     int FindMemberRow(const QByteArray& nick) const { return list.FindRow(nick); }

@@ -60,9 +60,7 @@ ChannelWindow::ChannelWindow(const QByteArray& name, const ChatWindowServices& s
 
     connect(&state, &ChannelState::LineShown, view, &ChatTextView::AddLine);
     connect(&state, &ChannelState::TextCleared, view, &ChatTextView::Clear);
-    connect(&state, &ChannelState::CaptionChanged, this, [this](const QByteArray& caption) {
-        this->services.host->SetChildTitle(this, DecodeWireText(caption));
-    });
+    connect(&state, &ChannelState::CaptionChanged, this, &ChannelWindow::ShowCaption);
     connect(view, &ChatTextView::LineAdded, this, [this] { this->services.host->MarkActivity(this, 0); });
 }
 
@@ -78,6 +76,14 @@ void ChannelWindow::MarkOffline() {
     offline = true;
     nameList->setEnabled(false);
     view->AddLine(Colour(13) + "Disconnected from the server: this channel is no longer live.");
+    ShowCaption();
+}
+
+void ChannelWindow::ShowCaption() {
+    QString title = DecodeWireText(state.Caption());
+    if (offline)
+        title += tr(" (not connected)");
+    services.host->SetChildTitle(this, title);
 }
 
 void ChannelWindow::MarkLeft() {
@@ -88,12 +94,16 @@ void ChannelWindow::MarkLeft() {
 }
 
 bool ChannelWindow::Rejoin() {
-    if (!left)
+    if (!left && !offline)
         return false;
-    left = false;
+    // The text before the loss stays; a line marks where the reconnected talk begins.
+    if (offline)
+        view->AddLine(Colour(3) + "\u2014 reconnected \u2014");
+    left = offline = false;
     partOnClose = true;
     nameList->setEnabled(true);
     state.ClearMembers();
+    state.ForgetModes(); // shows the caption
     return true;
 }
 

@@ -32,8 +32,11 @@ public:
     MemberListView* NameList() const { return nameList; }
     ChannelInputLine* InputLine() const { return inputLine; }
 
-    // Once the connection has ended: a line in the text, and the member list greyed out.
+    // Once the connection has ended: a line in the text, the caption says so and the member
+    // list goes grey until a join makes the window live again.
     void MarkOffline();
+    // Went offline with the connection while still a member, so reconnecting joins it again.
+    bool WantsRejoin() const { return offline && !left; }
 
     void NewMap() { state.RequestMap(); }
     void ChannelProperties();
@@ -41,6 +44,8 @@ public:
     void SetFont();
 
 private:
+    void ShowCaption();
+
     const ChatWindowServices& services;
     ChannelState state;
     ChannelInput input;

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <utility>
 
 // What the dispatcher needs of an open channel window.
 class ChannelEventTarget {
@@ -30,4 +32,7 @@ public:
     virtual void CloseAllChannelWindows() = 0;
     // How many are open; the dispatcher caps what a server can open.
     virtual int ChannelWindowCount() const { return 0; }
+    // The name and key of each channel whose window went offline with the connection (not
+    // one the player was kicked from), to join again after reconnecting.
+    virtual QList<std::pair<QByteArray, QByteArray>> ChannelsToRejoin() const { return {}; }
 };

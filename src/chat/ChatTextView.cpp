@@ -49,6 +49,8 @@ void ChatTextView::AddLine(const QByteArray& text) {
         Clear();
         return;
     }
+    if (lineLog)
+        lineLog(text);
     // Every line starts in colour 0; the stamp stands before that first mark.
     QByteArray working = QByteArray(1, kColourMark) + "00" + text;
     if (settings.UseTimestamps) {

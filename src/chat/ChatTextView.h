@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <array>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -61,6 +62,8 @@ public:
     // are handled here and then the focus moves there. A left-button release in a channel
     // or console view copies the selection and gives it the focus too.
     void SetInputLine(QWidget* input) { inputLine = input; }
+    // Receives every appended line as it came, for the window's log.
+    void SetLineLog(std::function<void(const QByteArray&)> log) { lineLog = std::move(log); }
 
 public slots:
     // Named as the Edit menu looks them up on the focus widget.
@@ -133,4 +136,5 @@ private:
     QAction* copyAction;
     QAction* clearAction;
     QPointer<QWidget> inputLine;
+    std::function<void(const QByteArray&)> lineLog;
 };

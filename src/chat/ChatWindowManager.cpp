@@ -1,5 +1,6 @@
 #include "chat/ChatWindowManager.h"
 #include "chat/ChannelWindow.h"
+#include "chat/ChatLogAction.h"
 #include "chat/ChatTextView.h"
 #include "chat/MentionList.h"
 #include "chat/QueryWindow.h"
@@ -39,6 +40,7 @@ ChannelEventTarget* ChatWindowManager::FindChannelWindow(const QByteArray& name)
 
 bool ChatWindowManager::CreateChannelWindow(const QByteArray& name) {
     auto* child = new ChannelWindow(name, services, [this](const QByteArray& nick) { OpenQuery(nick); });
+    AttachLog(child->View(), [name] { return name; });
     channels.removeAll(nullptr);
     channels.append(child);
     connect(&child->State(), &ChannelState::MessageShown, this,
@@ -69,6 +71,14 @@ void ChatWindowManager::MarkChannelsOffline() {
             channel->MarkOffline();
 }
 
+QList<std::pair<QByteArray, QByteArray>> ChatWindowManager::ChannelsToRejoin() const {
+    QList<std::pair<QByteArray, QByteArray>> rejoin;
+    for (const QPointer<ChannelWindow>& channel : channels)
+        if (channel && channel->WantsRejoin())
+            rejoin.append({channel->ChannelName(), channel->ChannelKey()});
+    return rejoin;
+}
+
 int ChatWindowManager::ChannelWindowCount() const {
     return int(channels.size() - channels.count(nullptr));
 }
@@ -89,6 +99,7 @@ bool ChatWindowManager::CreateQueryWindow(const QByteArray& nick) {
 
 QueryWindow* ChatWindowManager::AddQuery(const QByteArray& nick, bool inFront) {
     auto* child = new QueryWindow(nick, services);
+    AttachLog(child->View(), [child] { return child->Partner(); });
     queries.removeAll(nullptr);
     queries.append(child);
     services.host->AddChild(child, DecodeWireText(nick), ChildWindowHost::Kind::Query, inFront);
@@ -123,4 +134,12 @@ void ChatWindowManager::RenameQueryWindow(const QByteArray& oldNick, const QByte
 void ChatWindowManager::OpenQuery(const QByteArray& nick) {
     QueryWindow* query = Query(nick);
     services.host->ActivateChild(query ? query : AddQuery(nick, true));
+}
+
+void ChatWindowManager::AttachLog(ChatTextView* view, std::function<QByteArray()> name) {
+    if (!logs)
+        return;
+    ConnectionInfo* connection = services.channel.connection;
+    AttachChatLog(*view, *logs, {[connection] { return connection->ServerText(); }, std::move(name)},
+                  *services.prompts);
 }

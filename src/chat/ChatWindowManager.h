@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class ChannelWindow;
+class ChatLogBook;
 class ChatTextView;
 class MentionList;
 class QueryWindow;
@@ -41,6 +43,7 @@ public:
     void CloseChannelWindow(const QByteArray& name) override;
     void CloseAllChannelWindows() override;
     int ChannelWindowCount() const override;
+    QList<std::pair<QByteArray, QByteArray>> ChannelsToRejoin() const override;
 
     bool HasQueryWindow(const QByteArray& nick) override;
     bool CreateQueryWindow(const QByteArray& nick) override;
@@ -50,6 +53,8 @@ public:
 
     // The connection has ended: the channel windows say so and their member lists go grey.
     void MarkChannelsOffline();
+    // The logs that windows opened from now on write to; none when null.
+    void SetLogBook(ChatLogBook* book) { logs = book; }
     // Activates the query with nick, creating it when there is none.
     void OpenQuery(const QByteArray& nick);
     ChannelWindow* Channel(const QByteArray& name) const;
@@ -63,9 +68,12 @@ private:
     void CheckMention(QWidget* window, ChatTextView* view, const QByteArray& windowName,
                       const QByteArray& text, const QByteArray& line);
     QueryWindow* AddQuery(const QByteArray& nick, bool inFront);
+    // Logs the view's lines under the window's current name and adds "Open &Log" to its menu.
+    void AttachLog(ChatTextView* view, std::function<QByteArray()> name);
 
     ChatWindowServices services;
     QList<QPointer<ChannelWindow>> channels;
     QList<QPointer<QueryWindow>> queries;
     MentionList* mentions = nullptr;
+    ChatLogBook* logs = nullptr;
 };

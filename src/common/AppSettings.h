@@ -41,7 +41,9 @@ struct AppSettings {
     // Chat and bug-list times as "3:07" instead of the desktop locale's short time.
     bool ClassicTimestamps = false;
     // [Comfort]: what players of today's chat programs expect, each switchable.
+    // A lost connection is tried again with growing pauses, and the open channels rejoined.
     bool Reconnect = true;
+    // Each chat window and the console keep a plain-text log.
     bool Logging = true;
     bool Mentions = true;
     QString MentionWords; // further words that count as a mention, separated by commas

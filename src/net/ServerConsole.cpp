@@ -87,7 +87,15 @@ bool ServerConsole::ConsoleMessage(const QByteArray& text, int level) {
 }
 
 void ServerConsole::UpdateTitle() {
-    setWindowTitle(EscapeWindowTitle(ConsoleTitle(connection)));
+    QString title = ConsoleTitle(connection);
+    if (reconnectSeconds >= 0 && !(connection && connection->IsConnected()))
+        title += tr(" \u2014 reconnecting in %n s", nullptr, reconnectSeconds);
+    setWindowTitle(EscapeWindowTitle(title));
+}
+
+void ServerConsole::SetReconnectCountdown(int seconds) {
+    reconnectSeconds = seconds;
+    UpdateTitle();
 }
 
 void ServerConsole::OnLineEntered(const QString& typed) {
@@ -120,6 +128,7 @@ void ServerConsole::ShowTextMenu(const QPoint& globalPos) {
     macros->setCheckable(true);
     macros->setChecked(actions.useMacros->isChecked());
     connect(macros, &QAction::triggered, actions.useMacros, &QAction::trigger);
+    menu.addActions(textMenuExtras);
     menu.exec(globalPos);
 }
 

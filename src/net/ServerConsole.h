@@ -55,6 +55,10 @@ public:
     void AllowClose() { closeAllowed = true; }
 
     bool ConsoleMessage(const QByteArray& text, int level) override;
+    // The seconds until the next attempt to reconnect, shown in the title; -1 for none.
+    void SetReconnectCountdown(int seconds);
+    // An item added to the end of the text pane's context menu.
+    void AddTextMenuAction(QAction* action) { textMenuExtras.append(action); }
 
     ConsoleView* TextView() const { return textView; }
     ConsoleInput* InputView() const { return inputView; }
@@ -80,6 +84,8 @@ private:
     const ConnectionInfo* connection = nullptr;
     MapWindows* mapWindows = nullptr;
     bool closeAllowed = false;
+    int reconnectSeconds = -1;
+    QList<QAction*> textMenuExtras;
 };
 
 // "Server Control Panel: Not Connected", or the server, a colon (a blank while the nick is

@@ -44,7 +44,10 @@ int SocketErrorCode(QAbstractSocket::SocketError error) {
 
 } // namespace
 
-ServerLink::ServerLink(ServerLinkServices services, QObject* parent) : QObject(parent), services(services) {
+ServerLink::ServerLink(ServerLinkServices services, QObject* parent)
+    : QObject(parent), services(services), reconnector(services.clock) {
+    connect(&reconnector, &Reconnector::Attempt, this, &ServerLink::Reconnect);
+    connect(&reconnector, &Reconnector::Countdown, this, &ServerLink::ReconnectCountdown);
     drainTimer.setSingleShot(true);
     drainTimer.setInterval(0);
     connect(&drainTimer, &QTimer::timeout, this, &ServerLink::DrainPass);
@@ -85,6 +88,8 @@ void ServerLink::RemoveStateListener(StateListener* listener) {
 }
 
 void ServerLink::ToggleConnection() {
+    reconnector.Stop();
+    rejoinOnLogin = false;
     emit ConsoleWanted();
     // The connect wait keeps menus working; a second connect meanwhile would orphan one socket.
     if (connecting)
@@ -95,6 +100,10 @@ void ServerLink::ToggleConnection() {
         ConnectToServer(false);
         return;
     }
+    Disconnect();
+}
+
+void ServerLink::Disconnect() {
     if (registered)
         SendLine(Commands::Quit(services.settings.DefaultQuitMessage.toUtf8()));
     if (lost)
@@ -106,6 +115,7 @@ void ServerLink::ToggleConnection() {
 }
 
 void ServerLink::CloseForExit(int waitMs) {
+    reconnector.Stop();
     if (connected && registered)
         SendLine(Commands::Quit(services.settings.DefaultQuitMessage.toUtf8()));
     connected = registered = lost = false;
@@ -163,13 +173,19 @@ bool ServerLink::OpenConnection(const QByteArray& account, const QByteArray& hos
             return false;
         }
     }
+    lastHost = hostName;
+    lastPort = port;
+    AdoptSocket(candidate);
+    return true;
+}
+
+void ServerLink::AdoptSocket(QTcpSocket* candidate) {
     socket = candidate;
     ++connectionNumber;
     candidate->setReadBufferSize(kReadBufferSize);
     connect(candidate, &QIODevice::readyRead, this, &ServerLink::OnReadyRead);
     connect(candidate, &QAbstractSocket::errorOccurred, this, &ServerLink::OnSocketError);
     connect(candidate, &QAbstractSocket::disconnected, this, &ServerLink::OnSocketLost);
-    return true;
 }
 
 // Connects and waits in a local event loop, so windows and timers keep running meanwhile.
@@ -277,11 +293,60 @@ void ServerLink::HandlePeerClose() {
         lost = true;
     else
         Console("Connection to " + serverText + " has been terminated by the host.", 2);
-    ToggleConnection();
+    // A connection that had logged in, or one made by reconnecting, is tried again; one the
+    // server ended with "$logout" never comes here.
+    const bool again = services.settings.Reconnect && (registered || reconnector.IsActive());
+    emit ConsoleWanted();
+    Disconnect();
+    if (again) {
+        reconnector.Schedule();
+        Console("Trying to connect again in " + QByteArray::number(reconnector.SecondsLeft()) +
+                    " s (Connect or Disconnect stops this).",
+                0);
+    }
+}
+
+void ServerLink::Reconnect() {
+    if (connected || connecting || lastHost.isEmpty())
+        return;
+    Console("Reconnecting to " + serverText + "...", 0);
+    auto* candidate = new QTcpSocket(this);
+    QString reason;
+    const int error = WaitForConnect(*candidate, lastHost, lastPort, reason);
+    // Connect or Disconnect during the wait ends reconnecting.
+    if (error != 0 || !reconnector.IsActive()) {
+        delete candidate;
+        if (!reconnector.IsActive())
+            return;
+        reconnector.Schedule();
+        Console("Could not reconnect (" + reason.toUtf8() + "); trying again in " +
+                    QByteArray::number(reconnector.SecondsLeft()) + " s.",
+                0);
+        return;
+    }
+    CloseSocket();
+    AdoptSocket(candidate);
+    connected = true;
+    rejoinOnLogin = true;
+    // The login answers come from the account and password of the lost connection.
+    currentNick.clear();
+    description.clear();
+    email.clear();
+    Console("Connected to " + serverText, 0);
+    emit ConnectionStateChanged();
+}
+
+void ServerLink::RejoinChannels() {
+    rejoinOnLogin = false;
+    for (const auto& [name, key] : services.channels.ChannelsToRejoin())
+        SendLine(Commands::Join(name, key));
 }
 void ServerLink::SetRegistered() {
     if (registered)
         return;
     registered = true;
+    reconnector.Stop();
+    if (rejoinOnLogin)
+        RejoinChannels();
     emit ConnectionStateChanged();
 }

@@ -2,6 +2,7 @@
 #include "net/ConnectionInfo.h"
 #include "net/LineFramer.h"
 #include "net/LineSender.h"
+#include "net/Reconnector.h"
 #include "net/StateListener.h"
 
 #include <QAbstractSocket>
@@ -73,7 +74,7 @@ public:
     QByteArray ServerText() const override { return serverText; }
     QByteArray CurrentNick() const override { return currentNick; }
 
-    // The Connect/Disconnect command, also run on a lost connection.
+    // The Connect/Disconnect command; it also ends any reconnecting.
     void ToggleConnection();
     // At exit: sends "/quit" when registered and waits up to waitMs for everything sent so far
     // (the channels' parts among it) to leave before the socket closes.
@@ -95,6 +96,12 @@ public:
     bool StartPing(const QByteArray& text);
     void FinishPing(const QByteArray& nick, bool showTime);
     void NewAccountSetup();
+
+    // Seconds until the next attempt to reconnect; -1 when none is waiting.
+    int ReconnectSecondsLeft() const { return reconnector.SecondsLeft(); }
+    bool IsReconnecting() const { return reconnector.IsActive(); }
+    // Tests drive the pauses with a stand-in clock.
+    Reconnector& ReconnectTimer() { return reconnector; }
 
     QString ConnectCommandText() const { return connected ? tr("Dis&connect") : tr("&Connect"); }
     bool AutoAttach() const { return autoAttach; }
@@ -121,6 +128,8 @@ signals:
     void ConnectionStateChanged();
     // The console must be brought to the front (created again if it was closed).
     void ConsoleWanted();
+    // The countdown to the next attempt to reconnect, each second; -1 when none is waiting.
+    void ReconnectCountdown(int seconds);
     // "$setserver": the shard the server holds for this account.
     void ShardConfirmed(int shard);
 
@@ -140,6 +149,14 @@ private:
     void OnSocketError(QAbstractSocket::SocketError error);
     void DrainPass();
     void HandlePeerClose();
+    // Closes the connection: "/quit" when registered, the console lines, the socket.
+    void Disconnect();
+    // One attempt to reconnect to the last server without asking the player anything.
+    void Reconnect();
+    // Takes a connected socket as the connection's.
+    void AdoptSocket(QTcpSocket* candidate);
+    // Once the server has accepted a reconnected login: the channels open at the loss.
+    void RejoinChannels();
     void SendWhois(const QByteArray& nick);
     void ShowInAskingWindow(const QByteArray& nick, const QByteArray& line);
     void SendWaitingWhois();
@@ -217,6 +234,10 @@ private:
     static constexpr size_t kMaxAskedWhois = 20;
     qint64 lastWhoisMs = -1;
     QTimer whoisTimer;
+    Reconnector reconnector;
+    bool rejoinOnLogin = false; // a reconnected login rejoins the channels once accepted
+    QString lastHost;           // where the last connection went, for reconnecting
+    quint16 lastPort = 0;
     quint64 connectionNumber = 0; // counts connections, so a handler sees whether its own has ended
 
     bool connected = false;

@@ -2,9 +2,12 @@
 #include "CorvaneTestServer.h"
 #include "ProgramCore.h"
 #include "chat/ChatInputLine.h"
+#include "chat/ChatLog.h"
 #include "chat/MemberListView.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -12,6 +15,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
     CorvaneTestServer server;
+    QTemporaryDir dataHome;
 
     // A core with a new account that the server has accepted.
     std::unique_ptr<ProgramCore> LoggedInCore(const QString& account, const QString& nick) {
@@ -22,7 +26,12 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(server.Start()); }
+    void initTestCase() {
+        // The chat logs go to a folder of the test's own.
+        QVERIFY(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        QVERIFY(server.Start());
+    }
 
     void NewAccountLoginAndWrongPassword() {
         ProgramCore core(server.Port());
@@ -177,6 +186,75 @@ private slots:
         QVERIFY(ben->Sync());
         QVERIFY(!ben->Chat().Channel(hunt));
         QVERIFY(!ben->ConsoleText().contains("You are not in #hunt"));
+    }
+
+    // corvaned killed under a logged-in player and started again: the program comes back by
+    // itself, joins its channels again with their keys, and every window keeps its text.
+    void ReconnectAfterServerRestart() {
+        CorvaneTestServer restarting;
+        QVERIFY(restarting.Start());
+        const quint16 port = restarting.Port();
+        ProgramCore ann(port);
+        QVERIFY(ann.CreateAccount("rc-ann", "RcAnn", "pw5"));
+        RawCorvaneClient ben;
+        QVERIFY(ben.Connect(port));
+        QVERIFY(ben.CreateAccount("rc-ben", "RcBen", "pw6"));
+        const QByteArray keyed = "#keyed";
+        ann.Link().SendLine("/join #keyed");
+        QTRY_VERIFY(ann.Members(keyed).contains("@RcAnn"));
+        ann.Link().SendLine("/mode #keyed +k sesame");
+        QTRY_COMPARE(ann.Chat().Channel(keyed)->ChannelKey(), "sesame");
+        ann.Link().SendLine("/join #open");
+        ann.Link().SendLine("/topic #open old news");
+        ProgramCore::Type(ann.Chat().Channel(keyed)->InputLine(), "before the loss");
+        QTRY_VERIFY(ann.ChannelText(keyed).contains("<RcAnn> before the loss"));
+        ben.Send("/msg RcAnn private words");
+        QTRY_VERIFY(ann.QueryText("RcBen").contains("private words"));
+        QTRY_VERIFY(ann.Chat().Channel("#open")->windowTitle().contains("old news"));
+
+        restarting.Stop(SIGKILL);
+        QTRY_VERIFY(!ann.Link().IsConnected());
+        QVERIFY(ann.Link().IsReconnecting());
+        ChannelWindow* window = ann.Chat().Channel(keyed);
+        QVERIFY(window);
+        QVERIFY2(window->windowTitle().endsWith(" (not connected)"), qPrintable(window->windowTitle()));
+        QVERIFY(!window->NameList()->isEnabled());
+        QTRY_VERIFY(ann.app->ShowConsole()->windowTitle().contains("reconnecting in"));
+
+        // The first attempt finds no server and the next waits longer; meanwhile the server is
+        // back and Ben keys the channel again, so only a join with its key gets in.
+        QTRY_VERIFY_WITH_TIMEOUT(ann.ConsoleText().contains("Could not reconnect"), 10000);
+        QVERIFY(restarting.Start({"--port", QString::number(port)}));
+        RawCorvaneClient keeper;
+        QVERIFY(keeper.Connect(port));
+        QVERIFY(keeper.Login("rc-ben", "pw6"));
+        keeper.Send("/join #keyed");
+        keeper.Send("/mode #keyed +k sesame");
+        keeper.Sync();
+
+        QTRY_VERIFY_WITH_TIMEOUT(ann.Link().IsRegistered(), 15000);
+        QTRY_COMPARE(ann.Members(keyed), QByteArrayList({"@RcBen", "RcAnn"}));
+        QTRY_VERIFY(ann.Members("#open").contains("@RcAnn"));
+        // The channel came back empty: what was known of it before the loss is gone.
+        QVERIFY(!ann.Chat().Channel("#open")->windowTitle().contains("old news"));
+        QVERIFY(!ann.Link().IsReconnecting());
+        QVERIFY(window->NameList()->isEnabled());
+        QVERIFY2(!window->windowTitle().contains("not connected"), qPrintable(window->windowTitle()));
+        QVERIFY(!ann.app->ShowConsole()->windowTitle().contains("reconnecting"));
+        const QString text = ann.ChannelText(keyed);
+        const qsizetype before = text.indexOf("<RcAnn> before the loss");
+        const qsizetype gap = text.indexOf(QString::fromUtf8("\u2014 reconnected \u2014"));
+        QVERIFY2(before >= 0 && gap > before, qPrintable(text));
+        QCOMPARE(ann.Chat().Channel(keyed), window);
+        QVERIFY(ann.QueryText("RcBen").contains("private words"));
+
+        // The channel's log holds the talk on both sides of the gap.
+        ann.app->Logs().Flush();
+        QFile log(ann.app->Logs().LogPath(ann.Link().ServerText(), keyed));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        QVERIFY(logged.contains("] <RcAnn> before the loss\n"));
+        QVERIFY(logged.indexOf("\u2014 reconnected \u2014") > logged.indexOf("before the loss"));
     }
 };
 

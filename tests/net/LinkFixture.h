@@ -128,6 +128,8 @@ struct FakeChannels : ChannelWindows {
     }
     void CloseAllChannelWindows() override { open.clear(); }
     int ChannelWindowCount() const override { return int(open.size()); }
+    QList<std::pair<QByteArray, QByteArray>> rejoin;
+    QList<std::pair<QByteArray, QByteArray>> ChannelsToRejoin() const override { return rejoin; }
 };
 
 struct FakeQueries : QueryWindows {
