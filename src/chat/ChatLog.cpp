@@ -136,7 +136,9 @@ void ChatLogBook::Write(Log& log) {
         return;
     if (!log.file) {
         log.file = std::make_unique<QFile>(log.path);
-        if (!QDir().mkpath(QFileInfo(log.path).path()) || !log.file->open(QIODevice::Append)) {
+        // Private conversations are in these files: a new one is readable by the player only.
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (!QDir().mkpath(QFileInfo(log.path).path()) || !log.file->open(QIODevice::Append, ownerOnly)) {
             qWarning("Cannot write the chat log %s: %s", qPrintable(log.path),
                      qPrintable(log.file->errorString()));
             log.failed = true;

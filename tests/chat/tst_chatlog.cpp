@@ -53,7 +53,8 @@ private slots:
         QCOMPARE(FileLines(dir.filePath("corvane.example.net:700/Ben.log")).size(), 1000);
     }
 
-    // Colour marks go, text that is not UTF-8 is stored as UTF-8, and a line stays one line.
+    // Colour marks go, text that is not UTF-8 is stored as UTF-8, and a line stays one line; the
+    // file, which may hold private conversations, is the player's alone.
     void linesArePlainUtf8() {
         QTemporaryDir dir;
         bool enabled = true;
@@ -65,6 +66,8 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].endsWith("] Error: caf\xc3\xa9"));
         QVERIFY(lines[1].endsWith("] two lines "));
+        QCOMPARE(QFile::permissions(dir.filePath("srv/Server Console.log")) & 0x0fff,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
     // Switched off, or before any server is known, nothing is written; a line gathered and
