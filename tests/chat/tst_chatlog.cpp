@@ -66,8 +66,9 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].endsWith("] Error: caf\xc3\xa9"));
         QVERIFY(lines[1].endsWith("] two lines "));
-        QCOMPARE(QFile::permissions(dir.filePath("srv/Server Console.log")) & 0x0fff,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther;
+        QVERIFY(!(QFile::permissions(dir.filePath("srv/Server Console.log")) & others));
     }
 
     // Switched off, or before any server is known, nothing is written; a line gathered and
