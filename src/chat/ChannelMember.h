@@ -32,6 +32,7 @@ struct ChannelMember {
     int32_t fontWeight = 600;
     int32_t markerX = 0, markerY = 0;
     QByteArray markerText;
+    uint64_t lastActive = 0; // when the member last spoke or joined, in the channel's count of events
 };
 
 // "@" for an operator, the nick, "+" for voice, "*" for war: "@carol+*".

@@ -289,6 +289,17 @@ private slots:
         QCOMPARE(bob->fontName, QByteArray("Times New Roman"));
     }
 
+    // Speakers come first, the latest first; a refresh keeps the order; leavers and marks drop out.
+    void completionNicksByActivity() {
+        Join({"me", "carol", "Alice", "bob", "dave"});
+        Feed({Ev("t bob hi"), Ev("t me hello"), Ev("a carol waves"), Ev("a dave MARK: 1 2 here"),
+              Ev("t stranger hey"), Ev("part dave")});
+        QCOMPARE(channel->CompletionNicks(), (QByteArrayList{"carol", "bob", "Alice", "me"}));
+        Feed({Ev("refresh"), Ev("joini bob x"), Ev("joini carol y"), Ev("joini me z"), Ev("join erin w"),
+              Ev("nick bob rob")});
+        QCOMPARE(channel->CompletionNicks(), (QByteArrayList{"erin", "carol", "rob", "me"}));
+    }
+
     void refreshRebuildsTheList() {
         Join({"bob", "carol"});
         QSignalSpy cleared(channel.get(), &ChannelState::TextCleared);
