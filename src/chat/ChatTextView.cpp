@@ -366,15 +366,17 @@ void ChatTextView::OpenFindBar() {
 void ChatTextView::CloseFindBar() {
     if (!findBar || findBar->isHidden())
         return;
+    // The focus moves first: hiding the focused field would pass it on as a Tab does, and an
+    // input line that gets it that way selects all its text, which the next key would replace.
+    if (inputLine)
+        inputLine->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
     findBar->hide();
     SetHighlight(QString(), false);
     setViewportMargins(0, 0, 0, 0);
     LayOutOverlays();
     UpdateScrollRange();
-    if (inputLine)
-        inputLine->setFocus(Qt::OtherFocusReason);
-    else
-        setFocus(Qt::OtherFocusReason);
 }
 
 void ChatTextView::changeEvent(QEvent* event) {

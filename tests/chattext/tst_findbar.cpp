@@ -98,9 +98,14 @@ private slots:
         QVERIFY(bar->StatusText().endsWith(" of 32"));
         const int marked = HighlightedPixels(*pane->view);
         QVERIFY2(marked > 100, qPrintable(QString::number(marked)));
+        // What the player was typing stays as it was, also where the input line comes next
+        // after the field in the focus chain (as in a channel window).
+        pane->input->setText("half typed");
+        QWidget::setTabOrder(bar->Field(), pane->input);
         Press(Qt::Key_Escape);
         QVERIFY(bar->isHidden());
         QCOMPARE(QApplication::focusWidget(), pane->input);
+        QVERIFY(!pane->input->hasSelectedText());
         QCOMPARE(HighlightedPixels(*pane->view), 0);
         // Reopened, the bar still holds the text, selected for replacing.
         QTest::keyClick(pane->input, Qt::Key_F, Qt::ControlModifier);
