@@ -50,6 +50,15 @@ void MemberIndex::Rename(ChannelMember* member, const QByteArray& newNick) {
     to.insert(place, entry);
 }
 
+void MemberIndex::Remove(const ChannelMember* member) {
+    const auto bucket = byNick.find(member->nick.trimmed());
+    if (bucket == byNick.end())
+        return;
+    std::erase_if(bucket.value(), [member](const Entry& e) { return e.member == member; });
+    if (bucket->empty())
+        byNick.erase(bucket);
+}
+
 ChannelMember* MemberIndex::FindExact(const QByteArray& nick) const {
     const auto bucket = byNick.constFind(nick.trimmed());
     if (bucket == byNick.cend())

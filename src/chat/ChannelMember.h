@@ -53,6 +53,8 @@ public:
     void Add(ChannelMember* member);
     // Gives a record a new nick and files it under that nick, in its old place in the order.
     void Rename(ChannelMember* member, const QByteArray& newNick);
+    // Forgets a record before it is deleted.
+    void Remove(const ChannelMember* member);
     // The newest record whose nick equals nick exactly.
     ChannelMember* FindExact(const QByteArray& nick) const;
     // The newest record whose trimmed nick equals the trimmed nick.

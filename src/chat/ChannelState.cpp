@@ -151,6 +151,7 @@ bool ChannelState::OnMemberMarker(const QByteArray& nick, int x, int y, const QB
 void ChannelState::RemoveMember(const ChannelMember* member) {
     if (member == ownMember)
         ownMember = nullptr;
+    memberIndex.Remove(member);
     std::erase_if(members, [member](const auto& record) { return record.get() == member; });
 }
 

@@ -481,7 +481,8 @@ bool ChatTextView::Find(const QString& text, FindOptions options) {
         const qsizetype column = std::min<qsizetype>(start.column, line.size());
         qsizetype found;
         if (step == 0)
-            found = backward ? (column > 0 ? line.lastIndexOf(text, column - 1, cs) : -1) : line.indexOf(text, column, cs);
+            found = backward ? (column > 0 ? line.lastIndexOf(text, column - 1, cs) : -1)
+                             : line.indexOf(text, column, cs);
         else
             found = backward ? line.lastIndexOf(text, -1, cs) : line.indexOf(text, 0, cs);
         if (step == count && found >= 0 && (backward ? found < column : found >= column))
@@ -506,7 +507,8 @@ ChatTextView::MatchCount ChatTextView::CountMatches(const QString& text, bool ma
     for (int index = 0; index < lines.Size(); ++index) {
         const QString& line = lines.At(index).text;
         const qint64 serial = lines.FirstSerial() + index;
-        for (qsizetype at = line.indexOf(text, 0, cs); at >= 0; at = line.indexOf(text, at + text.size(), cs)) {
+        for (qsizetype at = line.indexOf(text, 0, cs); at >= 0;
+             at = line.indexOf(text, at + text.size(), cs)) {
             ++result.total;
             if (from == TextPoint{serial, int(at)} && to == TextPoint{serial, int(at + text.size())})
                 result.current = result.total;
@@ -592,7 +594,8 @@ void ChatTextView::SetInputLine(QWidget* input) {
 // The input line's keys that act on this view. A shortcut override is accepted for them so
 // that no shortcut of the window takes them first.
 bool ChatTextView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != inputLine || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    if (watched != inputLine ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
         return QAbstractScrollArea::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool closesBar = key->key() == Qt::Key_Escape && findBar && findBar->isVisible();

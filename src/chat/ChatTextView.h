@@ -174,8 +174,8 @@ private:
     bool selecting = false;
     bool flushPending = false;
     bool following = true;
-    qint64 bottomSerial = 0; // the line at the bottom while not following
-    bool syncingBar = false; // the scroll bar is being set to match, not moved by the player
+    qint64 bottomSerial = 0;   // the line at the bottom while not following
+    bool syncingBar = false;   // the scroll bar is being set to match, not moved by the player
     qint64 barFirstSerial = 0; // the oldest line when the scroll bar's range was last set
     FindBar* findBar = nullptr;
     QString highlight;

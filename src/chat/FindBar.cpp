@@ -29,7 +29,8 @@ FindBar::FindBar(ChatTextView& view, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(field, 1);
-    layout->addWidget(button(QStringLiteral("\u25B2"), tr("Previous match (Shift+Enter)"), &FindBar::FindPrevious));
+    layout->addWidget(
+        button(QStringLiteral("\u25B2"), tr("Previous match (Shift+Enter)"), &FindBar::FindPrevious));
     layout->addWidget(button(QStringLiteral("\u25BC"), tr("Next match (Enter)"), &FindBar::FindNext));
     layout->addWidget(matchCase);
     layout->addWidget(highlightAll);

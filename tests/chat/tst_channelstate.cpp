@@ -300,6 +300,20 @@ private slots:
         QCOMPARE(channel->CompletionNicks(), (QByteArrayList{"erin", "carol", "rob", "me"}));
     }
 
+    // A record that a map view has dropped is no longer found: a late position or a return
+    // under the same nick does not reach the deleted record.
+    void droppedRecordIsForgotten() {
+        Join({"bob"});
+        Feed({Ev("t bob hi"), Ev("part bob")});
+        channel->RemoveMember(channel->FindMember("bob"));
+        QVERIFY(!channel->FindMember("bob"));
+        Feed({Ev("pos bob 1 2 3 0")});
+        QCOMPARE(link.sent, QByteArrayList{"/refresh #chan"});
+        Feed({Ev("joini bob back")});
+        QCOMPARE(channel->FindMember("bob")->description, QByteArray("back"));
+        QCOMPARE(channel->CompletionNicks(), QByteArrayList{"bob"});
+    }
+
     void refreshRebuildsTheList() {
         Join({"bob", "carol"});
         QSignalSpy cleared(channel.get(), &ChannelState::TextCleared);

@@ -10,19 +10,21 @@ private slots:
         QTest::addColumn<QString>("typed"); // "|" marks the cursor
         QTest::addColumn<QString>("keys");  // one letter a press: t Tab, b Shift+Tab
         QTest::addColumn<QString>("result");
-        QTest::newRow("start of line") << "bo|" << "t" << "bob: |";
-        QTest::newRow("middle of line") << "hi al|" << "t" << "hi alice |";
-        QTest::newRow("any case") << "BI|" << "t" << "Bill: |";
-        QTest::newRow("typed case is replaced") << "ALICE|" << "t" << "alice: |";
-        QTest::newRow("brackets") << "thanks [gm|" << "t" << "thanks [GM]Bob |";
-        QTest::newRow("cycles in order") << "b|" << "tt" << "Bill: |";
-        QTest::newRow("wraps round") << "b|" << "ttt" << "bob: |";
-        QTest::newRow("backward from the last") << "b|" << "b" << "Bill: |";
-        QTest::newRow("back and forth") << "b|" << "ttb" << "bob: |";
-        QTest::newRow("text after the cursor stays") << "hi a| there" << "t" << "hi alice| there";
-        QTest::newRow("no match keeps the text") << "say zz| now" << "tt" << "say zz| now";
-        QTest::newRow("empty word offers the likeliest") << "|" << "t" << "bob: |";
-        QTest::newRow("one match stays") << "al|" << "tt" << "alice: |";
+        const auto row = [](const char* name, const QString& typed, const QString& keys,
+                            const QString& result) { QTest::newRow(name) << typed << keys << result; };
+        row("start of line", "bo|", "t", "bob: |");
+        row("middle of line", "hi al|", "t", "hi alice |");
+        row("any case", "BI|", "t", "Bill: |");
+        row("typed case is replaced", "ALICE|", "t", "alice: |");
+        row("brackets", "thanks [gm|", "t", "thanks [GM]Bob |");
+        row("cycles in order", "b|", "tt", "Bill: |");
+        row("wraps round", "b|", "ttt", "bob: |");
+        row("backward from the last", "b|", "b", "Bill: |");
+        row("back and forth", "b|", "ttb", "bob: |");
+        row("text after the cursor stays", "hi a| there", "t", "hi alice| there");
+        row("no match keeps the text", "say zz| now", "tt", "say zz| now");
+        row("empty word offers the likeliest", "|", "t", "bob: |");
+        row("one match stays", "al|", "tt", "alice: |");
     }
     void completes() {
         QFETCH(QString, typed);
@@ -32,8 +34,8 @@ private slots:
         int cursor = int(typed.indexOf('|'));
         QString text = typed.remove(cursor, 1);
         for (const QChar key : keys) {
-            const std::optional<TextEdit> edit =
-                completion.Complete(text, cursor, [&] { return nicks; }, key == 'b');
+            const std::optional<TextEdit> edit = completion.Complete(
+                text, cursor, [&] { return nicks; }, key == 'b');
             if (!edit)
                 continue;
             text.replace(edit->start, edit->length, edit->replacement);

@@ -1,10 +1,10 @@
 #pragma once
 #include "chat/ChatTextView.h"
-#include <functional>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 
 // A shown chat view with its input line below it, as the chat windows lay them out.
 struct ChatPane {

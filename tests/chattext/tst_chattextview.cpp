@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -492,8 +492,10 @@ void TestChatTextView::StaysPutWhenScrolledUp() {
     else
         QTest::keyClick(pane.input, Qt::Key_End, Qt::ControlModifier);
     QVERIFY(view.IsFollowing() && !view.NewLinesBelow());
-    pane.AddLines(0, 1, [](int) { return QByteArray("\x0b"
-                                                       "13NEWEST"); });
+    pane.AddLines(0, 1, [](int) {
+        return QByteArray("\x0b"
+                          "13NEWEST");
+    });
     QVERIFY(CountPixels(view.viewport()->grab().toImage(), kRed) > 30);
 }
 
@@ -521,7 +523,6 @@ void TestChatTextView::InputLineKeysScrollTheView() {
     bar->setValue(bar->maximum());
     QVERIFY(view.IsFollowing() && !view.NewLinesBelow());
 }
-
 
 void TestChatTextView::PaintsNewestLineInItsColours() {
     ShownView shown(settings, clock);
