@@ -33,6 +33,7 @@ struct ChannelMember {
     int32_t fontWeight = 600;
     int32_t markerX = 0, markerY = 0;
     QByteArray markerText;
+    uint64_t lastActive = 0; // when the member last spoke or joined, in the channel's count of events
 };
 
 // "@" for an operator, the nick, "+" for voice, "*" for war: "@carol+*".
@@ -53,7 +54,7 @@ public:
     void Add(ChannelMember* member);
     // Gives a record a new nick and files it under that nick, in its old place in the order.
     void Rename(ChannelMember* member, const QByteArray& newNick);
-    // Forgets a record that is about to be destroyed.
+    // Forgets a record before it is deleted.
     void Remove(const ChannelMember* member);
     // The newest record whose nick equals nick exactly.
     ChannelMember* FindExact(const QByteArray& nick) const;

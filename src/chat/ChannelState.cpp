@@ -9,6 +9,7 @@
 #include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
+#include <algorithm>
 
 EventWords SplitEventWords(const QByteArray& text, int n, bool trimAll) {
     EventWords result;
@@ -184,6 +185,30 @@ bool ChannelState::IsOwnNick(const QByteArray& nick) const {
     return nick == services.connection->CurrentNick();
 }
 
+void ChannelState::NoteActivity(const QByteArray& nick) {
+    if (ChannelMember* member = memberIndex.FindExact(nick))
+        member->lastActive = ++activityCount;
+}
+
+QByteArrayList ChannelState::CompletionNicks() const {
+    std::vector<const ChannelMember*> present;
+    for (const auto& member : members)
+        if (member->mapState != 2)
+            present.push_back(member.get());
+    std::sort(present.begin(), present.end(), [](const ChannelMember* a, const ChannelMember* b) {
+        if (a->isMe != b->isMe)
+            return b->isMe;
+        if (a->lastActive != b->lastActive)
+            return a->lastActive > b->lastActive;
+        return qstricmp(a->nick.constData(), b->nick.constData()) < 0;
+    });
+    QByteArrayList nicks;
+    for (const ChannelMember* member : present)
+        if (!nicks.contains(member->nick))
+            nicks.append(member->nick);
+    return nicks;
+}
+
 bool ChannelState::RemovePresentMember(const QByteArray& nick) {
     if (!OnMemberLeft(nick)) {
         RequestChannelRefresh();
@@ -338,13 +363,17 @@ void ChannelState::OnJoin(const QByteArray& event) {
         services.sender->SendLine(
             Commands::Attrib(name, member->foreground, member->shadow, member->fontName));
     }
+    // A silent join (the list being filled again) keeps what the member's last record knew.
+    const bool silent = event.startsWith("joini");
+    const ChannelMember* earlier = memberIndex.FindExact(member->nick);
+    member->lastActive = silent ? (earlier ? earlier->lastActive : 0) : ++activityCount;
     list.AppendRow(member->nick);
     list.ScheduleSort();
     const QByteArray shown = Colour(13) + Colour(13) + "JOIN: " + Colour(3) + ' ' + member->nick + " [" +
                              member->description + "] has joined " + name;
     memberIndex.Add(member.get());
     members.push_back(std::move(member));
-    if (!event.startsWith("joini") && !services.settings->HideJoinsPartsQuits)
+    if (!silent && !services.settings->HideJoinsPartsQuits)
         ShowWithOverlay(shown);
 }
 
@@ -477,6 +506,9 @@ void ChannelState::OnMessage(const QByteArray& event) {
     const QByteArray text =
         senderEnd >= 0 && textEnd > textStart ? event.mid(textStart, textEnd - textStart) : QByteArray();
 
+    // Quick marks are not talk.
+    if (event.at(0) != 'a' || !rest.contains("MARK:"))
+        NoteActivity(sender);
     QByteArray shown;
     switch (event.at(0)) {
     case 't':

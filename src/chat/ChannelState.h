@@ -86,6 +86,9 @@ public:
     // Newest last. A record's nick is changed only by the channel, which files records by nick.
     const std::vector<std::unique_ptr<ChannelMember>>& Members() const { return members; }
     const ChannelServices& Services() const { return services; }
+    // The present members' nicks for completion: the most recently active first, the others
+    // by name, the user's own nick last.
+    QByteArrayList CompletionNicks() const;
 
 signals:
     void LineShown(const QByteArray& line);
@@ -124,6 +127,7 @@ private:
     // Relabels a member's row and sorts; false (after asking for a refresh) when it has no row.
     bool RelabelRow(const QByteArray& rowNick, const ChannelMember& member);
     bool IsOwnNick(const QByteArray& nick) const;
+    void NoteActivity(const QByteArray& nick);
 
     QByteArray name;
     ChannelServices services;
@@ -137,5 +141,6 @@ private:
     ChannelMember* ownMember = nullptr;
     bool mapPending = false;
     int mapCounter = 0;
+    uint64_t activityCount = 0;
     MemberListModel list;
 };

@@ -46,6 +46,12 @@ ChannelWindow::ChannelWindow(const QByteArray& name, const ChatWindowServices& s
     layout->addWidget(rows);
     view->SetInputLine(inputLine);
     setFocusProxy(inputLine);
+    inputLine->SetNickSource([this] {
+        QStringList nicks;
+        for (const QByteArray& nick : state.CompletionNicks())
+            nicks.append(DecodeWireText(nick));
+        return nicks;
+    });
 
     auto* separator = new QAction(view);
     separator->setSeparator(true);

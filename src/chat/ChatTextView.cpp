@@ -1,6 +1,7 @@
 #include "chat/ChatTextView.h"
 #include "chat/ChatColours.h"
 #include "chat/ColourMarks.h"
+#include "chat/FindBar.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
 #include "common/TimeStamp.h"
@@ -12,12 +13,16 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QToolButton>
 #include <algorithm>
 #include <climits>
 
 namespace {
 
 constexpr int kMargin = 4; // pixels between the text and the view's edges
+// Behind every match of the find bar's text while "Highlight all" is on: amber, light enough
+// on a light theme and dark enough on a dark one to keep every text colour readable.
+constexpr QRgb kHighlightColour = qRgba(255, 190, 0, 110);
 
 int LayoutHeight(const QTextLayout& layout) {
     return qCeil(layout.boundingRect().height());
@@ -27,13 +32,22 @@ int LayoutHeight(const QTextLayout& layout) {
 
 ChatTextView::ChatTextView(Mode mode, const AppSettings& settings, const Clock& clock, QWidget* parent)
     : QAbstractScrollArea(parent), mode(mode), settings(settings), clock(clock),
-      copyAction(new QAction(tr("&Copy"), this)), clearAction(new QAction(tr("Cl&ear"), this)) {
+      copyAction(new QAction(tr("&Copy"), this)), clearAction(new QAction(tr("Cl&ear"), this)),
+      newLinesMark(new QToolButton(viewport())) {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setCursor(Qt::IBeamCursor);
     UpdateColours();
     SetViewFont(QStringLiteral("Arial"), 200);
+
+    newLinesMark->setText(tr("\u25BC New lines below"));
+    newLinesMark->setToolTip(tr("Scroll to the newest line"));
+    newLinesMark->setFocusPolicy(Qt::NoFocus);
+    newLinesMark->setCursor(Qt::PointingHandCursor);
+    newLinesMark->hide();
+    connect(newLinesMark, &QToolButton::clicked, this, &ChatTextView::ScrollToEnd);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatTextView::OnScrolled);
 
     connect(copyAction, &QAction::triggered, this, &ChatTextView::copy);
     connect(clearAction, &QAction::triggered, this, &ChatTextView::Clear);
@@ -60,6 +74,10 @@ void ChatTextView::AddLine(const QByteArray& text) {
         working.prepend(burstStamp);
     }
     lines.Append(ParseColourText(working), ScrollBackLimit());
+    if (!following && newLinesMark->isHidden()) {
+        newLinesMark->show();
+        LayOutOverlays();
+    }
     if (!flushPending) {
         flushPending = true;
         QMetaObject::invokeMethod(this, &ChatTextView::Flush, Qt::QueuedConnection);
@@ -70,15 +88,19 @@ void ChatTextView::AddLine(const QByteArray& text) {
 void ChatTextView::Flush() {
     flushPending = false;
     burstStamp.clear();
+    // New text brings the end into view while the view follows; otherwise the same line stays
+    // at the bottom.
     UpdateScrollRange();
-    // New text brings the end into view; the newest line stands at the bottom.
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+    if (findBar && findBar->isVisible())
+        findBar->Refresh();
 }
 
 void ChatTextView::Clear() {
     lines.Clear();
     anchor = caret = {};
+    following = true;
+    newLinesMark->hide();
     ForgetLayouts();
     UpdateScrollRange();
     viewport()->update();
@@ -154,7 +176,7 @@ QList<ChatTextView::Placed> ChatTextView::Placement() const {
         return placed;
     const int height = viewport()->height();
     int y = height - kMargin;
-    int index = std::clamp(verticalScrollBar()->value(), 0, count - 1);
+    int index = BottomIndex();
     for (; index >= 0 && y > 0; --index) {
         y -= LayoutHeight(Layout(index));
         placed.prepend({index, y});
@@ -183,10 +205,18 @@ void ChatTextView::paintEvent(QPaintEvent* event) {
             start = serial == from.line ? from.column : 0;
             end = serial == to.line ? to.column : int(lines.At(line.index).text.size()) + 1;
         }
+        const QPointF origin(kMargin, line.top);
         if (lines.At(line.index).highlighted)
             painter.fillRect(QRect(0, line.top, viewport()->width(), LayoutHeight(Layout(line.index))),
                              MentionBackground(palette()));
-        DrawLine(painter, line.index, QPointF(kMargin, line.top), start, end);
+        if (!highlight.isEmpty()) {
+            const QString& text = lines.At(line.index).text;
+            for (qsizetype at = text.indexOf(highlight, 0, highlightCase); at >= 0;
+                 at = text.indexOf(highlight, at + highlight.size(), highlightCase))
+                FillRange(painter, Layout(line.index), origin, int(at), int(at + highlight.size()),
+                          QColor::fromRgba(kHighlightColour));
+        }
+        DrawLine(painter, line.index, origin, start, end);
     }
     // Only the lines in view keep their layouts.
     const qint64 first = placed.isEmpty() ? 0 : lines.FirstSerial() + placed.first().index;
@@ -211,23 +241,7 @@ void ChatTextView::DrawLine(QPainter& painter, int index, QPointF origin, int st
         }
         return;
     }
-    // The selection's background on each row it covers; a selected line break shows as a
-    // space's width after the row's end.
-    const int size = int(layout.text().size());
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine row = layout.lineAt(i);
-        const int rowEnd = row.textStart() + row.textLength();
-        const int left = std::max(start, row.textStart());
-        const int right = std::min(end, rowEnd);
-        const bool lineBreak = end > size && i == layout.lineCount() - 1;
-        if (left > right || (left == right && !lineBreak))
-            continue;
-        const qreal x1 = row.cursorToX(left);
-        const qreal x2 =
-            row.cursorToX(right) + (lineBreak ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) : 0);
-        painter.fillRect(QRectF(origin.x() + x1, origin.y() + row.y(), x2 - x1, row.height()),
-                         palette().brush(QPalette::Highlight));
-    }
+    FillRange(painter, layout, origin, start, end, palette().brush(QPalette::Highlight));
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     for (const QTextLayout::FormatRange& range : ranges) {
         const int rangeEnd = range.start + range.length;
@@ -241,6 +255,50 @@ void ChatTextView::DrawLine(QPainter& painter, int index, QPointF origin, int st
                 painter.drawGlyphRun(origin, run);
         }
     }
+}
+
+void ChatTextView::FillRange(QPainter& painter, const QTextLayout& layout, QPointF origin, int start, int end,
+                             const QBrush& brush) const {
+    const int size = int(layout.text().size());
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine row = layout.lineAt(i);
+        const int rowEnd = row.textStart() + row.textLength();
+        const int left = std::max(start, row.textStart());
+        const int right = std::min(end, rowEnd);
+        const bool lineBreak = end > size && i == layout.lineCount() - 1;
+        if (left > right || (left == right && !lineBreak))
+            continue;
+        const qreal x1 = row.cursorToX(left);
+        const qreal x2 =
+            row.cursorToX(right) + (lineBreak ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) : 0);
+        painter.fillRect(QRectF(origin.x() + x1, origin.y() + row.y(), x2 - x1, row.height()), brush);
+    }
+}
+
+int ChatTextView::BottomIndex() const {
+    const int last = lines.Size() - 1;
+    if (following || last < 0)
+        return std::max(last, 0);
+    return int(std::clamp<qint64>(bottomSerial - lines.FirstSerial(), 0, last));
+}
+
+void ChatTextView::OnScrolled(int value) {
+    if (syncingBar)
+        return;
+    // Moved by the player (or a search): at the bottom the view follows again.
+    following = value >= verticalScrollBar()->maximum();
+    bottomSerial = barFirstSerial + value;
+    if (following)
+        newLinesMark->hide();
+}
+
+bool ChatTextView::NewLinesBelow() const {
+    return !newLinesMark->isHidden();
+}
+
+void ChatTextView::ScrollToEnd() {
+    Flush();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void ChatTextView::UpdateScrollRange() {
@@ -257,8 +315,17 @@ void ChatTextView::UpdateScrollRange() {
             y += LayoutHeight(Layout(index));
         fitting = y <= height ? last : 0;
     }
+    syncingBar = true;
+    barFirstSerial = lines.FirstSerial();
     bar->setRange(fitting, last);
     bar->setPageStep(std::max(1, height / lineSpacing));
+    bar->setValue(BottomIndex());
+    syncingBar = false;
+    if (bar->value() >= bar->maximum()) {
+        // Everything below is in view (or all lines fit): nothing is waiting there.
+        following = true;
+        newLinesMark->hide();
+    }
 }
 
 void ChatTextView::ForgetLayouts() {
@@ -275,6 +342,52 @@ void ChatTextView::UpdateColours() {
 
 void ChatTextView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    LayOutOverlays();
+    UpdateScrollRange();
+}
+
+// The find bar stands in the margin above the viewport, the mark in the viewport's bottom
+// right corner.
+void ChatTextView::LayOutOverlays() {
+    const QRect area = viewport()->geometry();
+    if (findBar && findBar->isVisible())
+        findBar->setGeometry(area.left(), area.top() - findBar->height(), area.width(), findBar->height());
+    newLinesMark->adjustSize();
+    newLinesMark->move(std::max(0, area.width() - newLinesMark->width() - kMargin),
+                       std::max(0, area.height() - newLinesMark->height() - kMargin));
+    newLinesMark->raise();
+}
+
+void ChatTextView::OpenFindBar() {
+    if (!findBar) {
+        findBar = new FindBar(*this, this);
+        connect(findBar, &FindBar::Closed, this, &ChatTextView::CloseFindBar);
+    }
+    if (findBar->isHidden()) {
+        findBar->resize(findBar->width(), findBar->sizeHint().height());
+        setViewportMargins(0, findBar->height(), 0, 0);
+        findBar->show();
+        LayOutOverlays();
+        UpdateScrollRange();
+    }
+    // A selection within one line is what the player most likely wants to find.
+    const QString selected = SelectedText();
+    findBar->Activate(selected.contains('\n') ? QString() : selected);
+}
+
+void ChatTextView::CloseFindBar() {
+    if (!findBar || findBar->isHidden())
+        return;
+    // The focus moves first: hiding the focused field would pass it on as a Tab does, and an
+    // input line that gets it that way selects all its text, which the next key would replace.
+    if (inputLine)
+        inputLine->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+    findBar->hide();
+    SetHighlight(QString(), false);
+    setViewportMargins(0, 0, 0, 0);
+    LayOutOverlays();
     UpdateScrollRange();
 }
 
@@ -345,25 +458,49 @@ void ChatTextView::selectAll() {
     viewport()->update();
 }
 
-bool ChatTextView::Find(const QString& text, bool backward) {
-    if (text.isEmpty() || lines.Size() == 0)
+bool ChatTextView::Find(const QString& text, FindOptions options) {
+    const int count = lines.Size();
+    if (text.isEmpty() || count == 0)
         return false;
-    const auto [from, to] = std::minmax(anchor, caret);
-    const TextPoint start = HasSelection() ? (backward ? from : to) : (backward ? caret : anchor);
-    const qint64 first = lines.FirstSerial(), end = lines.EndSerial();
-    const int step = backward ? -1 : 1;
-    for (qint64 serial = std::clamp(start.line, first, end - 1); serial >= first && serial < end;
-         serial += step) {
-        const QString& line = lines.At(int(serial - first)).text;
+    const Qt::CaseSensitivity cs = options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool backward = options.backward;
+    // Where the search starts: the selection, or the lines in view.
+    TextPoint start;
+    if (HasSelection()) {
+        const auto [from, to] = std::minmax(anchor, caret);
+        start = backward || options.fromSelectionStart ? from : to;
+    } else {
+        const QList<Placed> placed = Placement();
+        const int top = placed.isEmpty() ? BottomIndex() : placed.first().index;
+        const int bottom = placed.isEmpty() ? BottomIndex() : placed.last().index;
+        start = backward ? TextPoint{lines.FirstSerial() + bottom, INT_MAX}
+                         : TextPoint{lines.FirstSerial() + top, 0};
+    }
+    const qint64 first = lines.FirstSerial();
+    if (start.line < first)
+        start = {first, 0};
+    else if (start.line >= lines.EndSerial())
+        start = {lines.EndSerial() - 1, INT_MAX};
+    const int startIndex = int(start.line - first);
+    // Step 0 searches the start line from the start column on; after going round, step count
+    // searches what step 0 left of it.
+    for (int step = 0; step <= count; ++step) {
+        const int raw = backward ? startIndex - step : startIndex + step;
+        const int index = (raw % count + count) % count;
+        if (index != raw && !options.wrap)
+            return false;
+        const QString& line = lines.At(index).text;
+        const qsizetype column = std::min<qsizetype>(start.column, line.size());
         qsizetype found;
-        if (backward)
-            found =
-                serial == start.line
-                    ? (start.column > 0 ? line.lastIndexOf(text, start.column - 1, Qt::CaseInsensitive) : -1)
-                    : line.lastIndexOf(text, -1, Qt::CaseInsensitive);
+        if (step == 0)
+            found = backward ? (column > 0 ? line.lastIndexOf(text, column - 1, cs) : -1)
+                             : line.indexOf(text, column, cs);
         else
-            found = line.indexOf(text, serial == start.line ? start.column : 0, Qt::CaseInsensitive);
+            found = backward ? line.lastIndexOf(text, -1, cs) : line.indexOf(text, 0, cs);
+        if (step == count && found >= 0 && (backward ? found < column : found >= column))
+            found = -1;
         if (found >= 0) {
+            const qint64 serial = first + index;
             anchor = {serial, int(found)};
             caret = {serial, int(found + text.size())};
             ScrollToLine(serial);
@@ -373,7 +510,33 @@ bool ChatTextView::Find(const QString& text, bool backward) {
     return false;
 }
 
+ChatTextView::MatchCount ChatTextView::CountMatches(const QString& text, bool matchCase) const {
+    MatchCount result;
+    if (text.isEmpty())
+        return result;
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const auto [from, to] = std::minmax(anchor, caret);
+    for (int index = 0; index < lines.Size(); ++index) {
+        const QString& line = lines.At(index).text;
+        const qint64 serial = lines.FirstSerial() + index;
+        for (qsizetype at = line.indexOf(text, 0, cs); at >= 0;
+             at = line.indexOf(text, at + text.size(), cs)) {
+            ++result.total;
+            if (from == TextPoint{serial, int(at)} && to == TextPoint{serial, int(at + text.size())})
+                result.current = result.total;
+        }
+    }
+    return result;
+}
+
+void ChatTextView::SetHighlight(const QString& text, bool matchCase) {
+    highlight = text;
+    highlightCase = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    viewport()->update();
+}
+
 void ChatTextView::ScrollToLine(qint64 serial) {
+    UpdateScrollRange(); // lines may have come since the last flush
     const int index = int(serial - lines.FirstSerial());
     const QList<Placed> placed = Placement();
     const bool inView = !placed.isEmpty() && index >= placed.first().index && index <= placed.last().index;
@@ -388,27 +551,22 @@ void ChatTextView::keyPressEvent(QKeyEvent* event) {
         ShowContextMenu(KeyboardMenuPosition());
         return;
     }
+    if (event->matches(QKeySequence::Find)) {
+        OpenFindBar();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && findBar && findBar->isVisible()) {
+        CloseFindBar();
+        return;
+    }
     const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (!typed) {
-        QScrollBar* bar = verticalScrollBar();
         if (event->matches(QKeySequence::Copy))
             copy();
         else if (event->matches(QKeySequence::SelectAll))
             selectAll();
-        else if (event->key() == Qt::Key_PageUp)
-            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        else if (event->key() == Qt::Key_PageDown)
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        else if (event->key() == Qt::Key_Up)
-            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        else if (event->key() == Qt::Key_Down)
-            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        else if (event->matches(QKeySequence::MoveToStartOfDocument))
-            bar->triggerAction(QAbstractSlider::SliderToMinimum);
-        else if (event->matches(QKeySequence::MoveToEndOfDocument))
-            bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        else
+        else if (!ScrollKey(event, true))
             QAbstractScrollArea::keyPressEvent(event);
     }
     if (!inputLine || event->key() == Qt::Key_Menu)
@@ -416,6 +574,59 @@ void ChatTextView::keyPressEvent(QKeyEvent* event) {
     inputLine->setFocus(Qt::OtherFocusReason);
     if (typed)
         QCoreApplication::sendEvent(inputLine, event);
+}
+
+bool ChatTextView::ScrollKey(const QKeyEvent* event, bool lineKeys) {
+    QScrollBar* bar = verticalScrollBar();
+    if (event->key() == Qt::Key_PageUp)
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (event->key() == Qt::Key_PageDown)
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    else if (lineKeys && event->key() == Qt::Key_Up)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (lineKeys && event->key() == Qt::Key_Down)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else if (event->matches(QKeySequence::MoveToStartOfDocument))
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    else if (event->matches(QKeySequence::MoveToEndOfDocument))
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    else
+        return false;
+    return true;
+}
+
+void ChatTextView::SetInputLine(QWidget* input) {
+    if (inputLine)
+        inputLine->removeEventFilter(this);
+    inputLine = input;
+    if (inputLine)
+        inputLine->installEventFilter(this);
+}
+
+// The input line's keys that act on this view. A shortcut override is accepted for them so
+// that no shortcut of the window takes them first.
+bool ChatTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != inputLine ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QAbstractScrollArea::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool closesBar = key->key() == Qt::Key_Escape && findBar && findBar->isVisible();
+    const bool ours = key->matches(QKeySequence::Find) || closesBar || key->key() == Qt::Key_PageUp ||
+                      key->key() == Qt::Key_PageDown || key->matches(QKeySequence::MoveToStartOfDocument) ||
+                      key->matches(QKeySequence::MoveToEndOfDocument);
+    if (!ours)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (key->matches(QKeySequence::Find))
+        OpenFindBar();
+    else if (closesBar)
+        CloseFindBar();
+    else
+        ScrollKey(key, false);
+    return true;
 }
 
 void ChatTextView::mousePressEvent(QMouseEvent* event) {

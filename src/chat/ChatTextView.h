@@ -12,12 +12,25 @@
 
 struct AppSettings;
 class Clock;
+class FindBar;
+class QToolButton;
+
+// How ChatTextView::Find searches.
+struct FindOptions {
+    bool backward = false;
+    bool matchCase = false;
+    bool wrap = false; // past either end, go on from the other
+    // Forward from the start of the selection rather than its end, so that a match that grows
+    // while it is typed stays where it is.
+    bool fromSelectionStart = false;
+};
 
 // The read-only text of a chat window (channel, query or console). Lines arrive as wire
 // bytes with colour marks through AddLine and are parsed once into a line that never changes;
 // nothing in them is ever read as markup. Only the lines in view are laid out, each once
 // until the width, font or palette changes, so a burst of lines costs little more than
-// parsing them.
+// parsing them. While the player has scrolled up the view stays on the same text as lines
+// arrive (and as old ones drop off the top); a "new lines below" mark offers the way back.
 class ChatTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -29,7 +42,8 @@ public:
     // Appends one line in its colours, with the time stamp when UseTimestamps is on, and
     // keeps at most ScrollBackLines lines. A channel view clears itself instead on a line
     // that begins with "/clear". The view scrolls to the end on the next turn of the event
-    // loop, so that a burst is painted once; Flush does it now.
+    // loop, so that a burst is painted once; Flush does it now. The view follows the newest
+    // line only while it was at the bottom.
     void AddLine(const QByteArray& text);
     void Flush();
     void Clear();
@@ -50,9 +64,30 @@ public:
 
     // The selection as text, lines separated by '\n'; empty when nothing is selected.
     QString SelectedText() const;
-    // Selects the next occurrence of text after the selection (before it when backward),
-    // case-insensitively, and scrolls it into view. False when there is none.
-    bool Find(const QString& text, bool backward = false);
+    // Selects the next occurrence of text after the selection (before it when backward) and
+    // scrolls it into view. Without a selection the search starts at the lines in view.
+    // False when there is none.
+    bool Find(const QString& text, FindOptions options = {});
+    // How often text occurs (without overlaps), and which of those the selection is (from 1;
+    // 0 when the selection is not one of them).
+    struct MatchCount {
+        int total = 0;
+        int current = 0;
+    };
+    MatchCount CountMatches(const QString& text, bool matchCase) const;
+    // Marks every occurrence of text in the lines drawn; an empty text marks nothing.
+    void SetHighlight(const QString& text, bool matchCase);
+
+    // The find bar over the text (created on first use), with its field focused.
+    void OpenFindBar();
+    void CloseFindBar();
+    FindBar* FindBarWidget() const { return findBar; }
+
+    // True while the newest line is in view and new lines keep it there.
+    bool IsFollowing() const { return following; }
+    // Shown while the player has scrolled up and lines have arrived since.
+    bool NewLinesBelow() const;
+    void ScrollToEnd();
 
     // "&Copy" and "Cl&ear", for the owning window's context and Edit menus.
     QAction* CopyAction() const { return copyAction; }
@@ -61,7 +96,8 @@ public:
     // Where keys pressed in the view go: typed characters are passed on to it, other keys
     // are handled here and then the focus moves there. A left-button release in a channel
     // or console view copies the selection and gives it the focus too.
-    void SetInputLine(QWidget* input) { inputLine = input; }
+    // Its PageUp, PageDown, Ctrl+Home and Ctrl+End scroll this view, and Ctrl+F opens the find bar.
+    void SetInputLine(QWidget* input);
     // Receives every appended line as it came, for the window's log.
     void SetLineLog(std::function<void(const QByteArray&)> log) { lineLog = std::move(log); }
 
@@ -84,6 +120,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A place in the text: a line by its serial number and a character in it. A column past
@@ -100,6 +137,10 @@ private:
     };
 
     QTextLayout& Layout(int index) const;
+    // Fills the rows' parts of characters start to end; a line break after the text (end past
+    // it) shows as a space's width.
+    void FillRange(QPainter& painter, const QTextLayout& layout, QPointF origin, int start, int end,
+                   const QBrush& brush) const;
     // Draws a line with its top-left corner at origin; characters start to end are selected.
     void DrawLine(QPainter& painter, int index, QPointF origin, int start, int end) const;
     // The lines in view, top to bottom, from the scroll bar's value: the line it names at the
@@ -108,6 +149,12 @@ private:
     TextPoint PointAt(const QPoint& pos) const;
     bool HasSelection() const { return anchor != caret; }
     void ScrollToLine(qint64 serial);
+    // The index of the line at the bottom of the view.
+    int BottomIndex() const;
+    void OnScrolled(int value);
+    // PageUp, PageDown, Ctrl+Home, Ctrl+End; with lines also Up and Down. True when handled.
+    bool ScrollKey(const QKeyEvent* event, bool lineKeys);
+    void LayOutOverlays();
     void ForgetLayouts();
     void UpdateColours();
     void UpdateScrollRange();
@@ -132,9 +179,17 @@ private:
     TextPoint anchor, caret; // the selection runs between them
     bool selecting = false;
     bool flushPending = false;
+    bool following = true;
+    qint64 bottomSerial = 0;   // the line at the bottom while not following
+    bool syncingBar = false;   // the scroll bar is being set to match, not moved by the player
+    qint64 barFirstSerial = 0; // the oldest line when the scroll bar's range was last set
+    FindBar* findBar = nullptr;
+    QString highlight;
+    Qt::CaseSensitivity highlightCase = Qt::CaseInsensitive;
     QByteArray burstStamp; // the time stamp of the lines since the last Flush
     QAction* copyAction;
     QAction* clearAction;
     QPointer<QWidget> inputLine;
     std::function<void(const QByteArray&)> lineLog;
+    QToolButton* newLinesMark; // "new lines below"
 };

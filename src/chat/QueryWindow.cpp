@@ -5,6 +5,7 @@
 #include "common/AppSettings.h"
 #include "common/ChildWindowHost.h"
 #include "common/WireText.h"
+#include "net/ConnectionInfo.h"
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -25,6 +26,10 @@ QueryWindow::QueryWindow(const QByteArray& partner, const ChatWindowServices& se
     layout->addWidget(splitter);
     view->SetInputLine(inputLine);
     setFocusProxy(inputLine);
+    inputLine->SetNickSource([this] {
+        return QStringList{DecodeWireText(Partner()),
+                           DecodeWireText(this->services.channel.connection->CurrentNick())};
+    });
     connect(view, &ChatTextView::LineAdded, this, [this] { this->services.host->MarkActivity(this, 0); });
 }
 

@@ -289,6 +289,31 @@ private slots:
         QCOMPARE(bob->fontName, QByteArray("Times New Roman"));
     }
 
+    // Speakers come first, the latest first; a refresh keeps the order; leavers and marks drop out.
+    void completionNicksByActivity() {
+        Join({"me", "carol", "Alice", "bob", "dave"});
+        Feed({Ev("t bob hi"), Ev("t me hello"), Ev("a carol waves"), Ev("a dave MARK: 1 2 here"),
+              Ev("t stranger hey"), Ev("part dave")});
+        QCOMPARE(channel->CompletionNicks(), (QByteArrayList{"carol", "bob", "Alice", "me"}));
+        Feed({Ev("refresh"), Ev("joini bob x"), Ev("joini carol y"), Ev("joini me z"), Ev("join erin w"),
+              Ev("nick bob rob")});
+        QCOMPARE(channel->CompletionNicks(), (QByteArrayList{"erin", "carol", "rob", "me"}));
+    }
+
+    // A record that a map view has dropped is no longer found: a late position or a return
+    // under the same nick does not reach the deleted record.
+    void droppedRecordIsForgotten() {
+        Join({"bob"});
+        Feed({Ev("t bob hi"), Ev("part bob")});
+        channel->RemoveMember(channel->FindMember("bob"));
+        QVERIFY(!channel->FindMember("bob"));
+        Feed({Ev("pos bob 1 2 3 0")});
+        QCOMPARE(link.sent, QByteArrayList{"/refresh #chan"});
+        Feed({Ev("joini bob back")});
+        QCOMPARE(channel->FindMember("bob")->description, QByteArray("back"));
+        QCOMPARE(channel->CompletionNicks(), QByteArrayList{"bob"});
+    }
+
     void refreshRebuildsTheList() {
         Join({"bob", "carol"});
         QSignalSpy cleared(channel.get(), &ChannelState::TextCleared);

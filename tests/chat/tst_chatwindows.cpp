@@ -188,6 +188,33 @@ private slots:
         QVERIFY(input->text().isEmpty());
     }
 
+    // Tab completes the nick before the cursor and keeps the focus in the line, in a channel
+    // (the last speaker first) and in a query (the partner, then the user).
+    void tabCompletesNicks() {
+        ChannelWindow* channel = JoinedChannel();
+        channel->HandleChannelEvent("t dave hi \r");
+        channel->show();
+        QVERIFY(QTest::qWaitForWindowActive(channel));
+        ChatInputLine* input = channel->InputLine();
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Tab);
+        QCOMPARE(input->text(), QStringLiteral("dave: "));
+        QTest::keyClicks(input, "hi e");
+        QTest::keyClick(input, Qt::Key_Tab);
+        QCOMPARE(input->text(), QStringLiteral("dave: hi erin "));
+        QVERIFY(input->hasFocus());
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(input->text(), QStringLiteral("dave: hi e"));
+        QVERIFY(!input->hasSelectedText());
+
+        manager->OpenQuery("bob");
+        ChatInputLine* queryInput = manager->Query("bob")->InputLine();
+        QTest::keyClick(queryInput, Qt::Key_Tab);
+        QCOMPARE(queryInput->text(), QStringLiteral("bob: "));
+        QTest::keyClick(queryInput, Qt::Key_Tab);
+        QCOMPARE(queryInput->text(), QStringLiteral("me: "));
+    }
+
     void queries() {
         manager->OpenQuery("bob");
         manager->OpenQuery("bob");

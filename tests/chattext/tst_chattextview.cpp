@@ -1,3 +1,4 @@
+#include "ChatPane.h"
 #include "chat/ChatColours.h"
 #include "chat/ChatTextView.h"
 #include "common/AppSettings.h"
@@ -5,8 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +96,9 @@ private slots:
     void DragSelectsAcrossLines();
     void SelectionSurvivesTrimming();
     void FindSelectsMatches();
+    void StaysPutWhenScrolledUp_data();
+    void StaysPutWhenScrolledUp();
+    void InputLineKeysScrollTheView();
     void PaintsNewestLineInItsColours();
     void DarkPalette();
 
@@ -419,7 +425,7 @@ void TestChatTextView::FindSelectsMatches() {
     QVERIFY(view.Find("dragon"));
     QCOMPARE(view.SelectedText(), "DRAGON");
     QVERIFY(!view.Find("dragon"));
-    QVERIFY(view.Find("dragon", true));
+    QVERIFY(view.Find("dragon", {.backward = true}));
     QCOMPARE(view.SelectedText(), "dragon");
     QVERIFY(!view.Find("wyvern"));
 }
@@ -432,7 +438,91 @@ int CountPixels(const QImage& image, QRgb colour) {
             count += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
     return count;
 }
+QImage TopHalf(ChatTextView& view) {
+    const QImage image = view.viewport()->grab().toImage();
+    return image.copy(0, 0, image.width(), image.height() / 2);
+}
+QByteArray NumberedLine(int i) {
+    return "line " + QByteArray::number(i) + " of the evening's chat";
+}
 } // namespace
+
+// Scrolled up, the view shows the same text however many lines arrive, also when the oldest
+// lines drop out of the scrollback; the mark says that lines wait below, and going to the
+// bottom (Ctrl+End in the input line, or a click on the mark) follows again.
+void TestChatTextView::StaysPutWhenScrolledUp_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("pagesUp");
+    QTest::addColumn<int>("arriving");
+    QTest::addColumn<bool>("clickMark");
+    QTest::addColumn<bool>("sameText");
+    QTest::newRow("1000 lines arrive") << 5000 << 200 << 2 << 1000 << false << true;
+    QTest::newRow("ring drops lines") << 800 << 800 << 3 << 300 << true << true;
+    // The lines in view drop out: the oldest that are left take their place.
+    QTest::newRow("scrolled to the top of a full ring") << 800 << 800 << 100 << 200 << false << false;
+}
+
+void TestChatTextView::StaysPutWhenScrolledUp() {
+    QFETCH(int, limit);
+    QFETCH(int, before);
+    QFETCH(int, pagesUp);
+    QFETCH(int, arriving);
+    QFETCH(bool, clickMark);
+    QFETCH(bool, sameText);
+    AppSettings limited;
+    limited.ScrollBackLines = limit;
+    ChatPane pane(limited, clock);
+    ChatTextView& view = *pane.view;
+    QVERIFY(QTest::qWaitForWindowExposed(&pane.window));
+    pane.AddLines(0, before, NumberedLine);
+    QVERIFY(view.IsFollowing());
+    for (int page = 0; page < pagesUp; ++page)
+        QTest::keyClick(pane.input, Qt::Key_PageUp);
+    QVERIFY(!view.IsFollowing() && !view.NewLinesBelow());
+    const QImage shown = TopHalf(view);
+
+    pane.AddLines(before, before + arriving, NumberedLine);
+    QCOMPARE(TopHalf(view) == shown, sameText);
+    QVERIFY(!view.IsFollowing() && view.NewLinesBelow());
+    QCOMPARE(view.LineCount(), std::min(limit, before + arriving));
+
+    if (clickMark)
+        QTest::mouseClick(view.findChild<QToolButton*>(), Qt::LeftButton);
+    else
+        QTest::keyClick(pane.input, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(view.IsFollowing() && !view.NewLinesBelow());
+    pane.AddLines(0, 1, [](int) {
+        return QByteArray("\x0b"
+                          "13NEWEST");
+    });
+    QVERIFY(CountPixels(view.viewport()->grab().toImage(), kRed) > 30);
+}
+
+// PageUp, PageDown, Ctrl+Home and Ctrl+End in the input line move the view and leave the
+// typed text and the focus alone; scrolling back to the bottom by hand follows again.
+void TestChatTextView::InputLineKeysScrollTheView() {
+    ChatPane pane(settings, clock);
+    ChatTextView& view = *pane.view;
+    QVERIFY(QTest::qWaitForWindowExposed(&pane.window));
+    pane.AddLines(0, 300, NumberedLine);
+    QTest::keyClicks(pane.input, "half typed");
+    QScrollBar* bar = view.verticalScrollBar();
+    const int bottom = bar->value();
+    QTest::keyClick(pane.input, Qt::Key_PageUp);
+    const int page = bottom - bar->value();
+    QVERIFY(page > 3);
+    QTest::keyClick(pane.input, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), bar->minimum());
+    QTest::keyClick(pane.input, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), bar->minimum() + page);
+    QCOMPARE(pane.input->text(), "half typed");
+    QCOMPARE(QApplication::focusWidget(), pane.input);
+    pane.AddLines(300, 301, NumberedLine);
+    QVERIFY(view.NewLinesBelow());
+    bar->setValue(bar->maximum());
+    QVERIFY(view.IsFollowing() && !view.NewLinesBelow());
+}
 
 void TestChatTextView::PaintsNewestLineInItsColours() {
     ShownView shown(settings, clock);
