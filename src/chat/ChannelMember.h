@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <array>
 #include <cstdint>
@@ -53,15 +54,17 @@ public:
     // Gives a record a new nick and files it under that nick, in its old place in the order.
     void Rename(ChannelMember* member, const QByteArray& newNick);
     // The newest record whose nick equals nick exactly.
-    ChannelMember* FindExact(const QByteArray& nick) const;
+    ChannelMember* FindExact(QByteArrayView nick) const;
     // The newest record whose trimmed nick equals the trimmed nick.
-    ChannelMember* FindTrimmed(const QByteArray& nick) const;
+    ChannelMember* FindTrimmed(QByteArrayView nick) const;
 
 private:
     struct Entry {
         uint64_t order;
         ChannelMember* member;
     };
+    // The records filed under the trimmed nick; null when there are none.
+    const std::vector<Entry>* Bucket(QByteArrayView nick) const;
     QHash<QByteArray, std::vector<Entry>> byNick; // oldest first
     uint64_t nextOrder = 0;
 };

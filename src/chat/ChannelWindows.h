@@ -1,11 +1,13 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 
 // What the dispatcher needs of an open channel window.
 class ChannelEventTarget {
 public:
     virtual ~ChannelEventTarget() = default;
-    virtual void HandleChannelEvent(const QByteArray& event) = 0;
+    // One event as it follows the channel name on the wire; it is valid only during the call.
+    virtual void HandleChannelEvent(QByteArrayView event) = 0;
     virtual QByteArray ChannelName() const = 0;
     virtual QByteArray ChannelKey() const = 0;
     // When set (the default), closing the window sends "/part".
@@ -23,7 +25,7 @@ public:
 class ChannelWindows {
 public:
     virtual ~ChannelWindows() = default;
-    virtual ChannelEventTarget* FindChannelWindow(const QByteArray& name) = 0;
+    virtual ChannelEventTarget* FindChannelWindow(QByteArrayView name) = 0;
     // Returns false when the window could not be created.
     virtual bool CreateChannelWindow(const QByteArray& name) = 0;
     virtual void CloseChannelWindow(const QByteArray& name) = 0;
