@@ -282,7 +282,7 @@ void Server::CmdPos(Session& session, const QByteArray& args) {
             positionChannels.append(channel->name);
             // Under load, positions gather over the same few milliseconds as output does.
             if (!positionTimer.isActive())
-                positionTimer.start(Connection::PassDelay());
+                positionTimer.start(loop.PassDelay());
         }
     }
 }
