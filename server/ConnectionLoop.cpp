@@ -10,7 +10,7 @@ namespace {
 // Under load, output waits a few milliseconds so that one write per connection carries the
 // lines of several passes: fewer writes, and fewer passes over the sockets.
 constexpr qsizetype kBusyFlushes = 64; // connections written in one pass that mean load
-constexpr int kCoalesceMs = 5;
+constexpr int kCoalesceMs = 10;
 // Events taken per pass; the rest wait for the next pass, so timers and logins keep their turn.
 constexpr int kEventsPerPass = 256;
 
@@ -55,6 +55,10 @@ void ConnectionLoop::Dispatch() {
 
 void ConnectionLoop::ScheduleFlush(Connection* connection) {
     pendingFlushes.append(connection);
+    RequestFlush();
+}
+
+void ConnectionLoop::RequestFlush() {
     if (!flushTimer.isActive())
         flushTimer.start(passDelay);
 }
@@ -64,6 +68,8 @@ void ConnectionLoop::CancelFlush(Connection* connection) {
 }
 
 void ConnectionLoop::FlushAll() {
+    emit AboutToFlush();
+    flushTimer.stop(); // what AboutToFlush added goes in this pass
     const QList<Connection*> due = std::exchange(pendingFlushes, {});
     passDelay = due.size() >= kBusyFlushes ? kCoalesceMs : 0;
     for (Connection* connection : due)

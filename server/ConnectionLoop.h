@@ -23,12 +23,17 @@ public:
     // Has the connection written in this pass (or, under load, a few milliseconds later).
     void ScheduleFlush(Connection* connection);
     void CancelFlush(Connection* connection);
-    // Milliseconds that output waits before it is written: 0, or a few under load.
-    int PassDelay() const { return passDelay; }
+    // Has the output written in this pass (or a few milliseconds later, under load) even when
+    // no connection has any yet: AboutToFlush then gathers what waits elsewhere.
+    void RequestFlush();
     // Connections whose socket is open, so that descriptors can be counted.
     qsizetype OpenCount() const { return openCount; }
     void AddOpen() { ++openCount; }
     void RemoveOpen() { --openCount; }
+
+signals:
+    // Output is about to be written: the last chance to add to it in this pass.
+    void AboutToFlush();
 
 private:
     void Dispatch();

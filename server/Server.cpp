@@ -66,8 +66,7 @@ Server::Server(const ServerConfig& config, Database& database, QObject* parent)
     connect(&listener, &Listener::Accepted, this, &Server::AcceptConnection);
     loginTimer.setInterval(1000);
     connect(&loginTimer, &QTimer::timeout, this, &Server::CloseExpiredLogins);
-    positionTimer.setSingleShot(true);
-    connect(&positionTimer, &QTimer::timeout, this, &Server::SendPendingPositions);
+    connect(&loop, &ConnectionLoop::AboutToFlush, this, &Server::SendPendingPositions);
 }
 
 Server::~Server() {

@@ -147,5 +147,4 @@ private:
     QTimer loginTimer;
     QElapsedTimer clock;
     QList<QByteArray> positionChannels; // channels with positions to send at the end of the pass
-    QTimer positionTimer;
 };
