@@ -32,8 +32,9 @@ Connection::Connection(int descriptor, ConnectionLoop& loop, const ConnectionLim
     socklen_t length = sizeof address;
     if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         peerAddress.setAddress(reinterpret_cast<const sockaddr*>(&address));
-        peerPort = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port
-                                                       : reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+        peerPort =
+            ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port
+                                                : reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
     }
     tokenClock.start();
     watchedRead = true;
@@ -81,7 +82,9 @@ void Connection::ReadInput() {
     if (throttled)
         return;
     QByteArray line;
-    bool drained = false; // the last read took less than it could: the socket has no more
+    // One read per call: a client that keeps sending cannot hold the loop, as the socket is
+    // reported again in the next pass while it has more.
+    bool read = false;
     while (!closing && !paused) {
         if (limits.linesPerSecond > 0) {
             tokens = qMin(limits.lineBurst, tokens + tokenClock.restart() / 1000.0 * limits.linesPerSecond);
@@ -99,8 +102,9 @@ void Connection::ReadInput() {
         }
         switch (framer.Next(&line)) {
         case LineFramer::Result::NeedMore:
-            if (drained || !ReadAvailable(&drained))
+            if (read || !ReadAvailable())
                 return;
+            read = true;
             break;
         case LineFramer::Result::TooLong:
             emit LineTooLong();
@@ -113,11 +117,10 @@ void Connection::ReadInput() {
     }
 }
 
-bool Connection::ReadAvailable(bool* drained) {
+bool Connection::ReadAvailable() {
     const ssize_t got = recv(descriptor, readBuffer, sizeof readBuffer, 0);
     if (got > 0) {
         framer.Append(QByteArrayView(readBuffer, got));
-        *drained = got < kReadSize;
         return true;
     }
     if (got == 0)

@@ -59,8 +59,8 @@ signals:
 private:
     void ReadInput();
     // Reads what has arrived into the framer; false when nothing was there or the socket has
-    // ended. drained tells whether the read emptied the socket.
-    bool ReadAvailable(bool* drained);
+    // ended.
+    bool ReadAvailable();
     void WriteOutput();
     void UpdateWatch();
     void SendReplaceable(quintptr key, const QByteArray& line);
@@ -77,7 +77,7 @@ private:
     QHostAddress peerAddress;
     quint16 peerPort = 0;
     bool paused = false;
-    bool throttled = false;  // out of tokens; reading resumes on a timer
+    bool throttled = false; // out of tokens; reading resumes on a timer
     bool closing = false;
     bool closedSignalled = false;
     bool flushQueued = false;
@@ -87,7 +87,7 @@ private:
     bool backlogged = false; // so much output is unsent that positions wait
     double tokens;
     QElapsedTimer tokenClock;
-    QByteArray output;         // in order; the first outputStart bytes have been sent
+    QByteArray output; // in order; the first outputStart bytes have been sent
     qsizetype outputStart = 0;
     QList<QByteArray> replaceable;
     QHash<quintptr, qsizetype> replaceableIndex;

@@ -134,7 +134,8 @@ void Server::AcceptConnection(int descriptor) {
         if (Session* session = SessionOf(connection))
             Error(*session, "Line too long, ignored");
     });
-    connect(connection, &Connection::Closed, this, [this, connection] { RemoveSession(SessionOf(connection)); });
+    connect(connection, &Connection::Closed, this,
+            [this, connection] { RemoveSession(SessionOf(connection)); });
     StartLogin(*session);
 }
 

@@ -191,12 +191,12 @@ private slots:
                 clients.push_back(std::make_unique<QTcpSocket>());
                 clients.back()->connectToHost(QHostAddress::LocalHost, server.Port());
             }
-            QVERIFY(EchoServer::Until([&] { return server.connections.size() == qsizetype(clients.size()); }));
+            QVERIFY(
+                EchoServer::Until([&] { return server.connections.size() == qsizetype(clients.size()); }));
         }
         for (int i = 0; i < kClients; ++i)
             clients[size_t(i)]->write("client " + QByteArray::number(i) + '\r');
         QVERIFY(EchoServer::Until([&] { return server.lines.size() == kClients; }));
-        QByteArray got;
         for (int i = 0; i < kClients; ++i) {
             QTcpSocket& client = *clients[size_t(i)];
             QVERIFY(EchoServer::Until([&] { return client.canReadLine(); }));
