@@ -377,7 +377,8 @@ void ChannelState::OnQuit(QByteArrayView event) {
     if (!RemovePresentMember(w.Word(1)))
         return;
     if (!services.settings->HideJoinsPartsQuits)
-        ShowWithOverlay(Joined({Colour(1), "QUIT: ", w.Word(1), " has quit Corvane (", w.rest.trimmed(), ")"}));
+        ShowWithOverlay(
+            Joined({Colour(1), "QUIT: ", w.Word(1), " has quit Corvane (", w.rest.trimmed(), ")"}));
 }
 
 void ChannelState::OnPos(QByteArrayView event) {
@@ -398,8 +399,8 @@ void ChannelState::OnKick(QByteArrayView event) {
         return;
     if (!RemovePresentMember(w.Word(1)))
         return;
-    ShowWithOverlay(Joined({Colour(5), "NOTE: ", w.Word(1), " has been kicked from ", name, " by ", w.Word(2), "(",
-                            w.rest.trimmed(), ")"}));
+    ShowWithOverlay(Joined({Colour(5), "NOTE: ", w.Word(1), " has been kicked from ", name, " by ", w.Word(2),
+                            "(", w.rest.trimmed(), ")"}));
     list.ScheduleSort();
 }
 
@@ -481,8 +482,9 @@ void ChannelState::OnMessage(QByteArrayView event) {
     const QByteArrayView sender = senderEnd < 0 ? rest : rest.first(senderEnd);
     const qsizetype textStart = senderStart + senderEnd + 1;
     const qsizetype textEnd = event.size() - 2;
-    const QByteArrayView text =
-        senderEnd >= 0 && textEnd > textStart ? event.sliced(textStart, textEnd - textStart) : QByteArrayView();
+    const QByteArrayView text = senderEnd >= 0 && textEnd > textStart
+                                    ? event.sliced(textStart, textEnd - textStart)
+                                    : QByteArrayView();
 
     switch (event.at(0)) {
     case 't':

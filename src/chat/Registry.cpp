@@ -16,9 +16,8 @@ RegistryReply ApplyRegistryLine(RegistryInfo& info, const QByteArray& line) {
         info.updatedBy = two.Word(1).toByteArray();
     else if (line.startsWith("user")) {
         const EventWords user = SplitEventWords(line, 4);
-        info.users.append(
-            {user.Word(1).toByteArray(), user.Word(2).toByteArray(), user.Word(3).toByteArray(),
-             user.rest.chopped(user.rest.isEmpty() ? 0 : 1).toByteArray()});
+        info.users.append({user.Word(1).toByteArray(), user.Word(2).toByteArray(), user.Word(3).toByteArray(),
+                           user.rest.chopped(user.rest.isEmpty() ? 0 : 1).toByteArray()});
     } else if (line.startsWith("updatedat"))
         info.updatedAt = w.rest.toByteArray();
     else if (line.startsWith("end"))
