@@ -1,100 +1,111 @@
 #include "Connection.h"
 
-#include <QCoreApplication>
-#include <QLoggingCategory>
-#include <QTcpSocket>
+#include "ConnectionLoop.h"
+
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-qsizetype openConnections = 0;
-
-// Connections with output to write. One timer for all of them: a timer per connection costs a
-// timer registration per client and pass, which dominates with many clients in one channel.
-QList<Connection*> pendingFlushes;
-
-// Under load, output waits a few milliseconds so that one write per connection carries the
-// lines of several passes: fewer writes, and fewer passes over every socket.
-constexpr qsizetype kBusyFlushes = 64; // connections written in one pass that mean load
-constexpr int kCoalesceMs = 5;
-int passDelay = 0;
-
-QTimer* FlushTimer() {
-    static QTimer* timer = [] {
-        auto* shared = new QTimer(QCoreApplication::instance());
-        shared->setSingleShot(true);
-        shared->setInterval(0);
-        QObject::connect(shared, &QTimer::timeout, [] {
-            const QList<Connection*> due = std::exchange(pendingFlushes, {});
-            passDelay = due.size() >= kBusyFlushes ? kCoalesceMs : 0;
-            for (Connection* connection : due)
-                connection->Flush();
-        });
-        return shared;
-    }();
-    return timer;
-}
+// Positions wait while this much is still unsent, so that newer ones can replace them.
+constexpr qsizetype kReplaceableHold = 64 * 1024;
+// Output capacity kept between passes; more, as after a join's member list, is given back.
+constexpr qsizetype kKeptOutputCapacity = 1024;
+// Received bytes pass through one buffer that all connections share; each keeps only the
+// lines it has not handled yet.
+constexpr qsizetype kReadSize = 64 * 1024;
+char readBuffer[kReadSize];
 
 } // namespace
 
-// Positions wait while this much is still unsent, so that newer ones can replace them.
-static constexpr qint64 kReplaceableHold = 64 * 1024;
-static constexpr qint64 kReadBufferSize = 64 * 1024;
-// Output capacity kept between passes; more, as after a join's member list, is given back.
-static constexpr qsizetype kKeptOutputCapacity = 2048;
-
-Connection::Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent)
-    : QObject(parent), socket(socket), limits(limits), framer(limits.maxLineLength), tokens(limits.lineBurst),
-      peer(socket->peerAddress().toString() + ':' + QString::number(socket->peerPort())) {
-    ++openConnections;
-    socket->setParent(this);
+Connection::Connection(int descriptor, ConnectionLoop& loop, const ConnectionLimits& limits)
+    : QObject(&loop), descriptor(descriptor), loop(loop), limits(limits), framer(limits.maxLineLength),
+      tokens(limits.lineBurst) {
+    loop.AddOpen();
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        peerAddress.setAddress(reinterpret_cast<const sockaddr*>(&address));
+        peerPort =
+            ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port
+                                                : reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    }
     tokenClock.start();
-    resumeTimer.setSingleShot(true);
-    connect(&resumeTimer, &QTimer::timeout, this, &Connection::ReadInput);
-    connect(socket, &QTcpSocket::readyRead, this, &Connection::ReadInput);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-        backlogged = this->socket->bytesToWrite() >= kReplaceableHold;
-        if (!replaceable.isEmpty())
-            ScheduleFlush();
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        closing = true;
-        SignalClosed();
-    });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (this->socket->state() != QAbstractSocket::ConnectedState)
-            Drop(nullptr);
-    });
+    watchedRead = true;
+    if (!loop.Watch(descriptor, this, true, false))
+        Drop("cannot watch the socket");
+}
+
+Connection::~Connection() {
+    if (flushQueued)
+        loop.CancelFlush(this);
+    if (descriptor >= 0) {
+        loop.Unwatch(descriptor);
+        close(descriptor);
+    }
+    if (!closedSignalled)
+        loop.RemoveOpen();
+}
+
+QString Connection::PeerText() const {
+    return peerAddress.toString() + ':' + QString::number(peerPort);
 }
 
 void Connection::SetPaused(bool pause) {
     paused = pause;
+    UpdateWatch();
+    // Lines that arrived with earlier ones wait in the framer, where no socket event finds them.
     if (!paused)
         QMetaObject::invokeMethod(this, &Connection::ReadInput, Qt::QueuedConnection);
 }
 
+void Connection::HandleReady(quint32 events) {
+    if (events & EPOLLOUT)
+        WriteOutput();
+    if (descriptor < 0)
+        return;
+    const bool failed = events & (EPOLLERR | EPOLLHUP);
+    // A socket that is not read reports a failure at every pass until it is closed.
+    if (failed && (paused || throttled || closing))
+        Drop(nullptr);
+    else if (failed || (events & EPOLLIN))
+        ReadInput();
+}
+
 void Connection::ReadInput() {
+    if (throttled)
+        return;
     QByteArray line;
+    // One read per call: a client that keeps sending cannot hold the loop, as the socket is
+    // reported again in the next pass while it has more.
+    bool read = false;
     while (!closing && !paused) {
         if (limits.linesPerSecond > 0) {
             tokens = qMin(limits.lineBurst, tokens + tokenClock.restart() / 1000.0 * limits.linesPerSecond);
             if (tokens < 1) {
                 const int wait = int((1 - tokens) / limits.linesPerSecond * 1000) + 1;
-                resumeTimer.start(wait);
+                throttled = true;
+                UpdateWatch();
+                QTimer::singleShot(wait, this, [this] {
+                    throttled = false;
+                    UpdateWatch();
+                    ReadInput();
+                });
                 return;
             }
         }
         switch (framer.Next(&line)) {
-        case LineFramer::Result::NeedMore: {
-            // Only what has arrived, and at least a byte, so that a closed peer is noticed: a read
-            // of a fixed size would allocate all of that size every time.
-            const QByteArray more =
-                socket->read(qBound<qint64>(1, socket->bytesAvailable(), kReadBufferSize));
-            if (more.isEmpty())
+        case LineFramer::Result::NeedMore:
+            if (read || !ReadAvailable())
                 return;
-            framer.Append(more);
+            read = true;
             break;
-        }
         case LineFramer::Result::TooLong:
             emit LineTooLong();
             break;
@@ -104,6 +115,19 @@ void Connection::ReadInput() {
             break;
         }
     }
+}
+
+bool Connection::ReadAvailable() {
+    const ssize_t got = recv(descriptor, readBuffer, sizeof readBuffer, 0);
+    if (got > 0) {
+        framer.Append(QByteArrayView(readBuffer, got));
+        return true;
+    }
+    if (got == 0)
+        Finish(); // the peer has closed
+    else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        Drop(nullptr);
+    return false;
 }
 
 void Connection::Send(const QByteArray& line) {
@@ -151,82 +175,109 @@ void Connection::AppendReplaceable() {
     replaceableIndex.clear();
 }
 
-Connection::~Connection() {
-    if (flushQueued)
-        pendingFlushes.removeOne(this);
-    if (!closedSignalled)
-        --openConnections;
-}
-
-int Connection::PassDelay() {
-    return passDelay;
-}
-
-qsizetype Connection::OpenCount() {
-    return openConnections;
-}
-
 void Connection::ScheduleFlush() {
     if (flushQueued)
         return;
     flushQueued = true;
-    pendingFlushes.append(this);
-    QTimer* timer = FlushTimer();
-    if (!timer->isActive())
-        timer->start(passDelay);
+    loop.ScheduleFlush(this);
 }
 
 void Connection::Flush() {
     if (flushQueued) {
         flushQueued = false;
-        pendingFlushes.removeOne(this);
+        loop.CancelFlush(this);
     }
     if (closedSignalled)
         return;
     if (!backlogged)
         AppendReplaceable();
-    if (socket->bytesToWrite() + output.size() > limits.maxPendingOutput) {
+    if (output.size() - outputStart > limits.maxPendingOutput) {
         Drop("client does not read its output");
         return;
     }
-    if (output.isEmpty())
-        return;
-    qsizetype sent = 0;
-    // With nothing queued in the socket the bytes go straight to the kernel: this spares
-    // copying them into the socket's buffer and arming its write notifier on every pass.
-    if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
-        sent = qMax<qsizetype>(0, ::send(socket->socketDescriptor(), output.constData(),
-                                         size_t(output.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
+    // Waiting for room: the socket's next writable report sends it.
+    if (!waitingWritable)
+        WriteOutput();
+}
+
+void Connection::WriteOutput() {
+    const qsizetype unsent = output.size() - outputStart;
+    if (unsent > 0) {
+        const ssize_t sent =
+            send(descriptor, output.constData() + outputStart, size_t(unsent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            Drop(nullptr);
+            return;
+        }
+        outputStart += qMax<qsizetype>(0, sent);
     }
-    if (sent < output.size()) {
-        socket->write(output.constData() + sent, output.size() - sent);
-        backlogged = socket->bytesToWrite() >= kReplaceableHold;
+    if (outputStart == output.size()) {
+        // Reusing the buffer spares an allocation per pass; a large or shared one is let go.
+        if (output.capacity() > kKeptOutputCapacity || !output.isDetached())
+            output = QByteArray();
+        else
+            output.resize(0);
+        outputStart = 0;
+    } else if (outputStart > output.size() / 2) {
+        output.remove(0, outputStart); // the sent part, once it is most of the buffer
+        outputStart = 0;
     }
-    // Reusing the buffer spares an allocation per pass; a large one from a burst is let go.
-    if (output.capacity() > kKeptOutputCapacity)
-        output.clear();
+    const qsizetype left = output.size() - outputStart;
+    waitingWritable = left > 0;
+    backlogged = left >= kReplaceableHold;
+    if (!backlogged && !replaceable.isEmpty())
+        ScheduleFlush();
+    if (closing && !waitingWritable)
+        Finish();
     else
-        output.resize(0);
+        UpdateWatch();
+}
+
+void Connection::UpdateWatch() {
+    if (descriptor < 0)
+        return;
+    const bool read = !closing && !paused && !throttled;
+    if (read == watchedRead && waitingWritable == watchedWrite)
+        return;
+    watchedRead = read;
+    watchedWrite = waitingWritable;
+    if (!loop.Watch(descriptor, this, watchedRead, watchedWrite))
+        Drop("cannot watch the socket");
 }
 
 void Connection::Close() {
     if (closing)
         return;
     Flush();
+    if (closing)
+        return; // dropped
     closing = true;
-    socket->disconnectFromHost();
+    if (!waitingWritable) {
+        Finish();
+        return;
+    }
+    UpdateWatch();
     // A peer that never reads would keep the unsent rest, and the socket, forever.
-    QTimer::singleShot(5000, this, [this] { socket->abort(); });
+    QTimer::singleShot(5000, this, [this] { Drop(nullptr); });
 }
 
 void Connection::Drop(const char* reason) {
     if (reason)
         qInfo("%s: %s, disconnecting", qPrintable(PeerText()), reason);
-    closing = true;
     output.clear();
+    outputStart = 0;
     replaceable.clear();
     replaceableIndex.clear();
-    socket->abort();
+    Finish();
+}
+
+void Connection::Finish() {
+    closing = true;
+    if (descriptor >= 0) {
+        loop.Unwatch(descriptor);
+        close(descriptor);
+        descriptor = -1;
+    }
     SignalClosed();
 }
 
@@ -234,7 +285,7 @@ void Connection::SignalClosed() {
     if (closedSignalled)
         return;
     closedSignalled = true;
-    --openConnections;
+    loop.RemoveOpen();
     // Queued, so that a connection that fails inside a broadcast or a command handler is
     // removed from the event loop, never from under its caller.
     QMetaObject::invokeMethod(

@@ -4,11 +4,11 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
-class QTcpSocket;
+class ConnectionLoop;
 
 // Limits that keep one client from growing the server's memory or starving the others.
 struct ConnectionLimits {
@@ -18,14 +18,16 @@ struct ConnectionLimits {
     double lineBurst = 100;            // lines accepted at once before the rate applies
 };
 
-// One client's TCP stream: received bytes become lines ended by a carriage return (line
-// feeds around it are dropped), outgoing lines are gathered and written once per pass of the
-// event loop, and a position line waiting for a busy reader is replaced by the sender's
-// next one instead of queuing both.
+// One client's TCP stream on a non-blocking socket that the loop watches: received bytes
+// become lines ended by a carriage return (line feeds around it are dropped), outgoing lines
+// are gathered and written once per pass of the event loop, and a position line waiting for a
+// busy reader is replaced by the sender's next one instead of queuing both. Only unread
+// input and unsent output are held, so an idle client costs little.
 class Connection : public QObject {
     Q_OBJECT
 public:
-    Connection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent = nullptr);
+    // Takes over the connected socket's descriptor, closing it when the connection ends.
+    Connection(int descriptor, ConnectionLoop& loop, const ConnectionLimits& limits);
     ~Connection() override;
 
     // Sends one line; the line end is added here.
@@ -40,13 +42,12 @@ public:
     bool IsOpen() const { return !closing; }
     // While paused, received lines wait (and, past the read buffer, TCP holds the rest back).
     void SetPaused(bool paused);
-    const QString& PeerText() const { return peer; }
-    // Milliseconds that output waits before it is written: 0, or a few under load.
-    static int PassDelay();
-    // Connections whose socket has not closed yet, across the process.
-    static qsizetype OpenCount();
-    // Writes what was gathered; called once per pass for every connection with output.
+    const QHostAddress& PeerAddress() const { return peerAddress; }
+    QString PeerText() const;
+    // Writes what was gathered; the loop calls it once per pass for every connection with output.
     void Flush();
+    // The loop reports the socket readable, writable, closed or failed (epoll event bits).
+    void HandleReady(quint32 events);
 
 signals:
     void LineReceived(const QByteArray& line);
@@ -57,25 +58,37 @@ signals:
 
 private:
     void ReadInput();
+    // Reads what has arrived into the framer; false when nothing was there or the socket has
+    // ended.
+    bool ReadAvailable();
+    void WriteOutput();
+    void UpdateWatch();
     void SendReplaceable(quintptr key, const QByteArray& line);
     void ScheduleFlush();
     void AppendReplaceable();
     void Drop(const char* reason);
+    void Finish();
     void SignalClosed();
 
-    QTcpSocket* socket;
+    int descriptor;
+    ConnectionLoop& loop;
     ConnectionLimits limits;
     LineFramer framer;
+    QHostAddress peerAddress;
+    quint16 peerPort = 0;
     bool paused = false;
+    bool throttled = false; // out of tokens; reading resumes on a timer
     bool closing = false;
     bool closedSignalled = false;
-    double tokens;
-    QString peer;
-    QElapsedTimer tokenClock;
-    QTimer resumeTimer;
     bool flushQueued = false;
-    QByteArray output;
-    bool backlogged = false; // the socket holds so much unsent output that positions wait
+    bool waitingWritable = false; // the kernel's send buffer is full; output waits for room
+    bool watchedRead = false;
+    bool watchedWrite = false;
+    bool backlogged = false; // so much output is unsent that positions wait
+    double tokens;
+    QElapsedTimer tokenClock;
+    QByteArray output; // in order; the first outputStart bytes have been sent
+    qsizetype outputStart = 0;
     QList<QByteArray> replaceable;
     QHash<quintptr, qsizetype> replaceableIndex;
 };

@@ -1,7 +1,8 @@
 #include "LineFramer.h"
 
-// Capacity kept for the partial line between reads; a larger one from a burst is let go.
-static constexpr qsizetype kKeptCapacity = 4096;
+// Capacity kept for the partial line between reads; a larger one from a burst is let go, so
+// that an idle client holds little.
+static constexpr qsizetype kKeptCapacity = 512;
 
 void LineFramer::Append(QByteArrayView bytes) {
     if (start > 0) {

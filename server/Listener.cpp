@@ -1,13 +1,5 @@
 #include "Listener.h"
 
-#include <QTcpSocket>
-
 void Listener::incomingConnection(qintptr descriptor) {
-    auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
-                                     QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        delete socket;
-        return;
-    }
-    addPendingConnection(socket);
+    emit Accepted(int(descriptor));
 }

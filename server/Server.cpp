@@ -6,7 +6,6 @@
 #include "Protocol.h"
 #include "Session.h"
 
-#include <QTcpSocket>
 #include <QTimer>
 #include <sys/resource.h>
 
@@ -64,11 +63,10 @@ Server::Server(const ServerConfig& config, Database& database, QObject* parent)
     clock.start();
     hasher.SetRanking(
         [this](const PasswordHasher::Origin& origin) { return guard.Rank(origin.address, origin.account); });
-    connect(&listener, &QTcpServer::newConnection, this, &Server::AcceptConnections);
+    connect(&listener, &Listener::Accepted, this, &Server::AcceptConnection);
     loginTimer.setInterval(1000);
     connect(&loginTimer, &QTimer::timeout, this, &Server::CloseExpiredLogins);
-    positionTimer.setSingleShot(true);
-    connect(&positionTimer, &QTimer::timeout, this, &Server::SendPendingPositions);
+    connect(&loop, &ConnectionLoop::AboutToFlush, this, &Server::SendPendingPositions);
 }
 
 Server::~Server() {
@@ -103,49 +101,47 @@ void Server::Shutdown() {
     }
 }
 
-void Server::AcceptConnections() {
-    while (QTcpSocket* socket = listener.nextPendingConnection()) {
-        auto* connection = new Connection(socket, config.limits, this);
-        const QByteArray address = AddressKey(socket->peerAddress());
-        const char* refusal = nullptr;
-        if (loginsPerAddress.value(address) >= config.maxLoginsPerAddress)
-            refusal = "$serror Too many connections from your address are logging in; try again later";
-        else if (!MakeRoom())
-            refusal = "$serror The server is full; try again later";
-        if (refusal) {
-            qInfo("%s: refused: %s", qPrintable(connection->PeerText()), refusal + 8);
-            connection->Send(refusal);
-            connection->Close();
-            continue;
-        }
-        auto* session = new Session;
-        session->connection = connection;
-        session->address = address;
-        session->connectedAt = clock.elapsed();
-        session->loginDeadline = session->connectedAt + config.loginTimeoutSeconds * 1000LL;
-        sessions.insert(connection, session);
-        loggingIn.append(session);
-        ++loginsPerAddress[address];
-        if (!loginTimer.isActive())
-            loginTimer.start();
-        qInfo("%s: connected", qPrintable(connection->PeerText()));
-        connect(connection, &Connection::LineReceived, this, [this, connection](const QByteArray& line) {
-            if (Session* session = SessionOf(connection))
-                HandleLine(*session, line);
-        });
-        connect(connection, &Connection::LineTooLong, this, [this, connection] {
-            if (Session* session = SessionOf(connection))
-                Error(*session, "Line too long, ignored");
-        });
-        connect(connection, &Connection::Closed, this,
-                [this, connection] { RemoveSession(SessionOf(connection)); });
-        StartLogin(*session);
+void Server::AcceptConnection(int descriptor) {
+    auto* connection = new Connection(descriptor, loop, config.limits);
+    const QByteArray address = AddressKey(connection->PeerAddress());
+    const char* refusal = nullptr;
+    if (loginsPerAddress.value(address) >= config.maxLoginsPerAddress)
+        refusal = "$serror Too many connections from your address are logging in; try again later";
+    else if (!MakeRoom())
+        refusal = "$serror The server is full; try again later";
+    if (refusal) {
+        qInfo("%s: refused: %s", qPrintable(connection->PeerText()), refusal + 8);
+        connection->Send(refusal);
+        connection->Close();
+        return;
     }
+    auto* session = new Session;
+    session->connection = connection;
+    session->address = address;
+    session->connectedAt = clock.elapsed();
+    session->loginDeadline = session->connectedAt + config.loginTimeoutSeconds * 1000LL;
+    sessions.insert(connection, session);
+    loggingIn.append(session);
+    ++loginsPerAddress[address];
+    if (!loginTimer.isActive())
+        loginTimer.start();
+    qInfo("%s: connected", qPrintable(connection->PeerText()));
+    connect(connection, &Connection::LineReceived, this, [this, connection](const QByteArray& line) {
+        if (Session* session = SessionOf(connection))
+            HandleLine(*session, line);
+    });
+    connect(connection, &Connection::LineTooLong, this, [this, connection] {
+        if (Session* session = SessionOf(connection))
+            Error(*session, "Line too long, ignored");
+    });
+    connect(connection, &Connection::Closed, this,
+            [this, connection] { RemoveSession(SessionOf(connection)); });
+    StartLogin(*session);
 }
 
 bool Server::MakeRoom() {
     // Refused connections also hold a descriptor until they are gone, so they count too.
-    if (Connection::OpenCount() <= connectionBudget)
+    if (loop.OpenCount() <= connectionBudget)
         return true;
     for (Session* oldest : std::as_const(loggingIn)) {
         if (!oldest->connection->IsOpen())

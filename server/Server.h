@@ -1,5 +1,6 @@
 #pragma once
 #include "AccountStore.h"
+#include "ConnectionLoop.h"
 #include "Listener.h"
 #include "LoginGuard.h"
 #include "NickIndex.h"
@@ -43,7 +44,7 @@ private:
     static const Command kCommands[];
 
     // Connections and dispatch (Server.cpp)
-    void AcceptConnections();
+    void AcceptConnection(int descriptor);
     // Makes room for one more connection when descriptors run short; false when there is none.
     bool MakeRoom();
     void CloseExpiredLogins();
@@ -128,6 +129,7 @@ private:
     AccountStore accounts;
     RegistryStore registry;
     PasswordHasher hasher;
+    ConnectionLoop loop;
     Listener listener;
     QHash<Connection*, Session*> sessions;
     QHash<QByteArray, Session*> byNick;    // accepted sessions
@@ -145,5 +147,4 @@ private:
     QTimer loginTimer;
     QElapsedTimer clock;
     QList<QByteArray> positionChannels; // channels with positions to send at the end of the pass
-    QTimer positionTimer;
 };

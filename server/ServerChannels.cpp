@@ -280,9 +280,9 @@ void Server::CmdPos(Session& session, const QByteArray& args) {
         if (!channel->positionsPending) {
             channel->positionsPending = true;
             positionChannels.append(channel->name);
-            // Under load, positions gather over the same few milliseconds as output does.
-            if (!positionTimer.isActive())
-                positionTimer.start(Connection::PassDelay());
+            // They leave with the pass's output, so under load they gather over the same few
+            // milliseconds as it does, and no longer.
+            loop.RequestFlush();
         }
     }
 }

@@ -64,7 +64,7 @@ public:
     ChannelStateWindow(const QByteArray& name, const ChannelServices& services) : state(name, services) {
         QObject::connect(&state, &ChannelState::LineShown, [this](const QByteArray&) { ++shown; });
     }
-    void HandleChannelEvent(const QByteArray& event) override { state.HandleChannelEvent(event); }
+    void HandleChannelEvent(QByteArrayView event) override { state.HandleChannelEvent(event); }
     QByteArray ChannelName() const override { return state.Name(); }
     QByteArray ChannelKey() const override { return state.Key(); }
     void SetPartOnClose(bool) override {}
@@ -79,7 +79,7 @@ public:
 class StateWindows : public ChannelWindows {
 public:
     explicit StateWindows(const ChannelServices& services) : services(services) {}
-    ChannelEventTarget* FindChannelWindow(const QByteArray& name) override {
+    ChannelEventTarget* FindChannelWindow(QByteArrayView name) override {
         for (const auto& window : windows)
             if (window->ChannelName() == name)
                 return window.get();

@@ -1,8 +1,8 @@
 // Fan-out benchmark: N clients in one channel, each sending messages at a fixed rate (nine
 // positions to one chat line), against corvaned and against ngircd (PRIVMSG in one channel).
 // Prints per server the deliveries per second and per CPU-second of the server, the ratio of
-// the per-CPU figures, the memory per client ((RSS with all joined - RSS before) / N) and
-// whether every message reached every other member.
+// the per-CPU figures, the memory per client ((RSS with all joined - RSS before) / N, and the
+// same of anonymous memory alone) and whether every message reached every other member.
 //
 //   bench_fanout [--corvaned-port P] [--ngircd-port P] [--corvaned PROGRAM] [--runs R] [N:RATE ...]
 //
@@ -55,6 +55,8 @@ struct Result {
     double deliveriesPerSecond = 0;
     double cpuSeconds = 0; // the server's, while measured
     double bytesPerClient = 0;
+    double heapBytesPerClient = 0; // the same from anonymous memory only, without code and data
+                                   // pages of libraries that the first client's login touches
     long expected = 0; // deliveries owed for every message sent
     long received = 0;
     int joined = 0;
@@ -93,15 +95,17 @@ pid_t Spawn(const std::vector<std::string>& command) {
     return pid;
 }
 
-long RssKiB(pid_t pid) {
+// The resident set, or with field "RssAnon:" its anonymous part, in KiB.
+long RssKiB(pid_t pid, const char* field = "VmRSS:") {
     FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
     if (!status)
         return 0;
     char line[256];
     long rss = 0;
+    const size_t length = std::strlen(field);
     while (fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            rss = std::atol(line + 6);
+        if (std::strncmp(line, field, length) == 0)
+            rss = std::atol(line + length);
     }
     fclose(status);
     return rss;
@@ -155,13 +159,15 @@ public:
     Result Measure() {
         const auto start = Clock::now();
         // The server answers its first client once it listens; RSS is read after that.
-        const long rssBefore = Connect(start);
+        const auto [rssBefore, heapBefore] = Connect(start);
         while (Joined() < int(clients.size()) && Seconds(start) < kSetupSeconds)
             Pump(0.05, false);
         Pump(0.5, false); // the last joins' events
         Result result;
         result.joined = Joined();
         result.bytesPerClient = double(RssKiB(server) - rssBefore) * 1024 / double(clients.size());
+        result.heapBytesPerClient =
+            double(RssKiB(server, "RssAnon:") - heapBefore) * 1024 / double(clients.size());
         const auto load = Clock::now();
         for (size_t i = 0; i < clients.size(); ++i)
             clients[i].nextSend = double(i) / double(clients.size()) / rate;
@@ -186,9 +192,11 @@ public:
     }
 
 private:
-    // Connects every client and starts its login; returns the server's RSS before the first.
-    long Connect(Clock::time_point start) {
+    // Connects every client and starts its login; returns the server's RSS and its anonymous
+    // part before the first.
+    std::pair<long, long> Connect(Clock::time_point start) {
         long rssBefore = 0;
+        long heapBefore = 0;
         for (size_t i = 0; i < clients.size(); ++i) {
             // A connect beyond the server's listen backlog waits a second for the SYN to be sent
             // again, which would time the backlog instead of the server: keep few unanswered.
@@ -198,13 +206,15 @@ private:
             client.fd = ConnectTo(port);
             if (client.fd < 0)
                 break;
-            if (i == 0)
+            if (i == 0) {
                 rssBefore = RssKiB(server);
+                heapBefore = RssKiB(server, "RssAnon:");
+            }
             epoll_event event{EPOLLIN, {.u64 = i}};
             epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &event);
             Login(client, int(i));
         }
-        return rssBefore;
+        return {rssBefore, heapBefore};
     }
 
     int Answered() const {
@@ -384,10 +394,10 @@ double PerCpu(const Result& result) {
 }
 
 void Print(int count, double rate, const char* name, const Result& result) {
-    std::printf("%6d %5.1f %-9s %7d %5d %13.0f %13.0f %12.1f %s (%ld of %ld)\n", count, rate, name,
+    std::printf("%6d %5.1f %-9s %7d %5d %13.0f %13.0f %12.1f %10.1f %s (%ld of %ld)\n", count, rate, name,
                 result.joined, result.lost, result.deliveriesPerSecond, PerCpu(result),
-                result.bytesPerClient / 1024, result.received == result.expected ? "yes" : "no",
-                result.received, result.expected);
+                result.bytesPerClient / 1024, result.heapBytesPerClient / 1024,
+                result.received == result.expected ? "yes" : "no", result.received, result.expected);
 }
 
 } // namespace
@@ -427,10 +437,11 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/fanout-XXXXXX";
     const std::string folder = mkdtemp(pattern);
 
-    std::printf("%d%% chat, %g s measured; memory per client = (RSS with all joined - RSS before) / N\n",
+    std::printf("%d%% chat, %g s measured; memory per client = (RSS with all joined - RSS before) / N,\n"
+                "and the same of anonymous memory only (heap: no library pages the first login touches)\n",
                 100 / kChatEvery, kMeasureSeconds);
-    std::printf("%6s %5s %-9s %7s %5s %13s %13s %12s %s\n", "N", "msg/s", "server", "joined", "lost",
-                "deliveries/s", "per CPU-s", "KiB/client", "all arrived");
+    std::printf("%6s %5s %-9s %7s %5s %13s %13s %12s %10s %s\n", "N", "msg/s", "server", "joined", "lost",
+                "deliveries/s", "per CPU-s", "KiB/client", "heap KiB", "all arrived");
     for (int run = 0; run < runs; ++run) {
         for (const auto& [count, rate] : loads) {
             const Result corvane =

@@ -62,9 +62,17 @@ void MemberIndex::Rename(ChannelMember* member, const QByteArray& newNick) {
     to.insert(place, entry);
 }
 
-ChannelMember* MemberIndex::FindExact(const QByteArray& nick) const {
-    const auto bucket = byNick.constFind(nick.trimmed());
-    if (bucket == byNick.cend())
+const std::vector<MemberIndex::Entry>* MemberIndex::Bucket(QByteArrayView nick) const {
+    // Every event looks a member up: the key views the nick instead of copying it, which is
+    // sound because the hash only compares it.
+    const QByteArrayView trimmed = nick.trimmed();
+    const auto bucket = byNick.constFind(QByteArray::fromRawData(trimmed.data(), trimmed.size()));
+    return bucket == byNick.cend() ? nullptr : &*bucket;
+}
+
+ChannelMember* MemberIndex::FindExact(QByteArrayView nick) const {
+    const std::vector<Entry>* bucket = Bucket(nick);
+    if (!bucket)
         return nullptr;
     for (auto it = bucket->rbegin(); it != bucket->rend(); ++it)
         if (it->member->nick == nick)
@@ -72,7 +80,7 @@ ChannelMember* MemberIndex::FindExact(const QByteArray& nick) const {
     return nullptr;
 }
 
-ChannelMember* MemberIndex::FindTrimmed(const QByteArray& nick) const {
-    const auto bucket = byNick.constFind(nick.trimmed());
-    return bucket == byNick.cend() ? nullptr : bucket->back().member;
+ChannelMember* MemberIndex::FindTrimmed(QByteArrayView nick) const {
+    const std::vector<Entry>* bucket = Bucket(nick);
+    return bucket ? bucket->back().member : nullptr;
 }

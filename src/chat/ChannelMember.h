@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <array>
 #include <cstdint>
@@ -57,9 +58,9 @@ public:
     // Forgets a record before it is deleted.
     void Remove(const ChannelMember* member);
     // The newest record whose nick equals nick exactly.
-    ChannelMember* FindExact(const QByteArray& nick) const;
+    ChannelMember* FindExact(QByteArrayView nick) const;
     // The newest record whose trimmed nick equals the trimmed nick.
-    ChannelMember* FindTrimmed(const QByteArray& nick) const;
+    ChannelMember* FindTrimmed(QByteArrayView nick) const;
 
 private:
     struct Entry {
@@ -68,6 +69,8 @@ private:
     };
     std::optional<Entry> Take(const ChannelMember* member);
 
+    // The records filed under the trimmed nick; null when there are none.
+    const std::vector<Entry>* Bucket(QByteArrayView nick) const;
     QHash<QByteArray, std::vector<Entry>> byNick; // oldest first
     uint64_t nextOrder = 0;
 };

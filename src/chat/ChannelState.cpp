@@ -11,23 +11,39 @@
 #include "net/LineSender.h"
 #include <algorithm>
 
-EventWords SplitEventWords(const QByteArray& text, int n, bool trimAll) {
+EventWords SplitEventWords(QByteArrayView text, int n, bool trimAll) {
     EventWords result;
-    QByteArray rest = text;
+    QByteArrayView rest = text;
     for (int i = 0; i < n; ++i) {
         const qsizetype space = rest.indexOf(' ');
         if (space < 0) {
             result.words.append(trimAll ? rest.trimmed() : rest);
-            rest.clear();
+            rest = {};
             break;
         }
-        result.words.append(rest.left(space).trimmed());
-        rest = rest.mid(space + 1);
+        result.words.append(rest.first(space).trimmed());
+        rest = rest.sliced(space + 1);
         ++result.count;
     }
     result.rest = rest;
     return result;
 }
+
+namespace {
+
+// The pieces as one text, made with a single allocation.
+QByteArray Joined(std::initializer_list<QByteArrayView> pieces) {
+    qsizetype size = 0;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArrayView piece : pieces)
+        text.append(piece);
+    return text;
+}
+
+} // namespace
 
 // Tried in this order; the first word that begins the event decides. Silent variants
 // ("modei", "joini", "topici", "opi") match their plain word, and the one-letter message
@@ -45,13 +61,10 @@ const ChannelState::EventWord ChannelState::eventWords[] = {
 };
 
 ChannelState::ChannelState(const QByteArray& name, const ChannelServices& services, QObject* parent)
-    : QObject(parent), name(name), services(services), caption(name) {}
+    : QObject(parent), name(name), mapTitle('*' + (name.startsWith('#') ? name.mid(1) : name)),
+      services(services), caption(name) {}
 
-QByteArray ChannelState::MapTitle() const {
-    return '*' + (name.startsWith('#') ? name.mid(1) : name);
-}
-
-void ChannelState::HandleChannelEvent(const QByteArray& event) {
+void ChannelState::HandleChannelEvent(QByteArrayView event) {
     if (mapPending) {
         mapPending = false;
         if (!(modes & ModePrivate)) {
@@ -61,7 +74,7 @@ void ChannelState::HandleChannelEvent(const QByteArray& event) {
         }
     }
     if (services.environment->DebugMode())
-        Show(event);
+        Show(event.toByteArray());
     for (const EventWord& word : eventWords) {
         if (event.startsWith(word.word)) {
             (this->*word.handler)(event);
@@ -111,11 +124,11 @@ void ChannelState::UpdateChannelCaption() {
     emit CaptionChanged(caption);
 }
 
-ChannelMember* ChannelState::FindMember(const QByteArray& nick) const {
+ChannelMember* ChannelState::FindMember(QByteArrayView nick) const {
     return memberIndex.FindExact(nick);
 }
 
-bool ChannelState::OnMemberLeft(const QByteArray& nick) {
+bool ChannelState::OnMemberLeft(QByteArrayView nick) {
     ChannelMember* member = memberIndex.FindTrimmed(nick);
     if (!member)
         return false;
@@ -124,9 +137,9 @@ bool ChannelState::OnMemberLeft(const QByteArray& nick) {
     return true;
 }
 
-bool ChannelState::OnMemberPosition(const QByteArray& nick, int x, int y, int z, int shard) {
+bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard) {
     if (services.environment->DebugMode())
-        Show("Rec: " + nick + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
+        Show("Rec: " + nick.toByteArray() + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
              QByteArray::number(z));
     ChannelMember* member = memberIndex.FindTrimmed(nick);
     if (!member)
@@ -144,15 +157,15 @@ bool ChannelState::OnMemberPosition(const QByteArray& nick, int x, int y, int z,
     return true;
 }
 
-bool ChannelState::OnMemberMarker(const QByteArray& nick, int x, int y, const QByteArray& text) {
+bool ChannelState::OnMemberMarker(QByteArrayView nick, int x, int y, QByteArrayView text) {
     if (services.environment->DebugMode())
-        Show("Marker: " + nick + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + text);
+        Show(Joined({"Marker: ", nick, " ", QByteArray::number(x), " ", QByteArray::number(y), " ", text}));
     ChannelMember* member = memberIndex.FindTrimmed(nick);
     if (!member)
         return false;
     member->markerX = x;
     member->markerY = y;
-    member->markerText = text;
+    member->markerText = text.toByteArray();
     return true;
 }
 
@@ -181,11 +194,11 @@ void ChannelState::ShowWithOverlay(const QByteArray& line) {
     services.maps->ShowOverlay(MapTitle(), line);
 }
 
-bool ChannelState::IsOwnNick(const QByteArray& nick) const {
+bool ChannelState::IsOwnNick(QByteArrayView nick) const {
     return nick == services.connection->CurrentNick();
 }
 
-void ChannelState::NoteActivity(const QByteArray& nick) {
+void ChannelState::NoteActivity(QByteArrayView nick) {
     if (ChannelMember* member = memberIndex.FindExact(nick))
         member->lastActive = ++activityCount;
 }
@@ -209,7 +222,7 @@ QByteArrayList ChannelState::CompletionNicks() const {
     return nicks;
 }
 
-bool ChannelState::RemovePresentMember(const QByteArray& nick) {
+bool ChannelState::RemovePresentMember(QByteArrayView nick) {
     if (!OnMemberLeft(nick)) {
         RequestChannelRefresh();
         return false;
@@ -223,7 +236,7 @@ bool ChannelState::RemovePresentMember(const QByteArray& nick) {
     return true;
 }
 
-bool ChannelState::RelabelRow(const QByteArray& rowNick, const ChannelMember& member) {
+bool ChannelState::RelabelRow(QByteArrayView rowNick, const ChannelMember& member) {
     const int row = FindMemberRow(rowNick);
     if (row < 0) {
         RequestChannelRefresh();
@@ -234,15 +247,15 @@ bool ChannelState::RelabelRow(const QByteArray& rowNick, const ChannelMember& me
     return true;
 }
 
-void ChannelState::OnOpenMap(const QByteArray&) {
+void ChannelState::OnOpenMap(QByteArrayView) {
     RequestMap();
 }
 
-void ChannelState::OnClear(const QByteArray&) {
+void ChannelState::OnClear(QByteArrayView) {
     emit TextCleared();
 }
 
-void ChannelState::OnRefresh(const QByteArray&) {
+void ChannelState::OnRefresh(QByteArrayView) {
     // The server follows with silent joins that rebuild the list.
     ClearMembers();
 }
@@ -254,8 +267,9 @@ void ChannelState::ClearMembers() {
     services.maps->ShowOverlay(MapTitle(), {});
 }
 
-void ChannelState::OnMode(const QByteArray& event) {
-    const EventWords w = SplitEventWords(event + ' ', 10, true);
+void ChannelState::OnMode(QByteArrayView event) {
+    const QByteArray text = event.toByteArray() + ' ';
+    const EventWords w = SplitEventWords(text, 10, true);
     if (w.count < 2) {
         Show("Client Error: Illegal Mode received");
         return;
@@ -274,7 +288,7 @@ void ChannelState::OnMode(const QByteArray& event) {
         case 'o':
         case 'v':
         case 'w': {
-            const QByteArray nick = w.Word(argument++);
+            const QByteArrayView nick = w.Word(argument++);
             ChannelMember* member = FindMember(nick);
             if (!member) {
                 RequestChannelRefresh();
@@ -284,13 +298,14 @@ void ChannelState::OnMode(const QByteArray& event) {
             if (!RelabelRow(nick, *member))
                 break;
             shownModes += letter;
-            shownArgs += ' ' + nick;
+            shownArgs += ' ';
+            shownArgs += nick;
             break;
         }
         case 'k':
             shownModes += letter;
             if (adding) {
-                key = w.Word(argument++);
+                key = w.Word(argument++).toByteArray();
                 shownArgs += ' ' + key;
                 setBit(ModeKeyed);
                 if (key.isEmpty())
@@ -303,9 +318,10 @@ void ChannelState::OnMode(const QByteArray& event) {
         case 'l':
             shownModes += letter;
             if (adding) {
-                const QByteArray text = w.Word(argument++);
-                shownArgs += ' ' + text;
-                limit = uint32_t(ParseDecimal(text));
+                const QByteArrayView number = w.Word(argument++);
+                shownArgs += ' ';
+                shownArgs += number;
+                limit = uint32_t(ParseDecimal(number));
                 setBit(ModeLimit);
                 if (limit == 0)
                     modes &= ~ModeLimit;
@@ -334,19 +350,19 @@ void ChannelState::OnMode(const QByteArray& event) {
         }
     }
     if (!event.startsWith("modei"))
-        Show(Colour(8) + "MODE: " + Colour(1) + w.Word(1) + " sets mode " + shownModes + ' ' + shownArgs);
+        Show(Joined({Colour(8), "MODE: ", Colour(1), w.Word(1), " sets mode ", shownModes, " ", shownArgs}));
     UpdateChannelCaption();
 }
 
-void ChannelState::OnJoin(const QByteArray& event) {
+void ChannelState::OnJoin(QByteArrayView event) {
     const EventWords w = SplitEventWords(event, 3);
     if (w.count < 1) {
         Show("Ghost tried to join channel");
         return;
     }
     auto member = std::make_unique<ChannelMember>();
-    member->nick = w.Word(1);
-    member->description = w.Word(2);
+    member->nick = w.Word(1).toByteArray();
+    member->description = w.Word(2).toByteArray();
     member->isMe = member->tracked = member->mapFlag2 = IsOwnNick(member->nick);
     if (member->isMe) {
         services.environment->ForcePositionReport();
@@ -377,7 +393,7 @@ void ChannelState::OnJoin(const QByteArray& event) {
         ShowWithOverlay(shown);
 }
 
-void ChannelState::OnPart(const QByteArray& event) {
+void ChannelState::OnPart(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 3);
     if (w.count < 1) {
         Show("Invalid part Received");
@@ -387,10 +403,10 @@ void ChannelState::OnPart(const QByteArray& event) {
         return;
     list.ScheduleSort();
     if (!services.settings->HideJoinsPartsQuits)
-        ShowWithOverlay(Colour(13) + "PART:" + Colour(3) + ' ' + w.Word(1) + " has left " + name);
+        ShowWithOverlay(Joined({Colour(13), "PART:", Colour(3), " ", w.Word(1), " has left ", name}));
 }
 
-void ChannelState::OnQuit(const QByteArray& event) {
+void ChannelState::OnQuit(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 2);
     if (w.count < 1) {
         Show("Invalid quit Received");
@@ -399,10 +415,11 @@ void ChannelState::OnQuit(const QByteArray& event) {
     if (!RemovePresentMember(w.Word(1)))
         return;
     if (!services.settings->HideJoinsPartsQuits)
-        ShowWithOverlay(Colour(1) + "QUIT: " + w.Word(1) + " has quit Corvane (" + w.rest.trimmed() + ')');
+        ShowWithOverlay(
+            Joined({Colour(1), "QUIT: ", w.Word(1), " has quit Corvane (", w.rest.trimmed(), ")"}));
 }
 
-void ChannelState::OnPos(const QByteArray& event) {
+void ChannelState::OnPos(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 6, true);
     if (w.count < 2)
         return;
@@ -414,24 +431,24 @@ void ChannelState::OnPos(const QByteArray& event) {
     services.maps->ShowOverlay(MapTitle(), {});
 }
 
-void ChannelState::OnKick(const QByteArray& event) {
+void ChannelState::OnKick(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 3);
     if (w.count < 1)
         return;
     if (!RemovePresentMember(w.Word(1)))
         return;
-    ShowWithOverlay(Colour(5) + "NOTE: " + w.Word(1) + " has been kicked from " + name + " by " + w.Word(2) +
-                    '(' + w.rest.trimmed() + ')');
+    ShowWithOverlay(Joined({Colour(5), "NOTE: ", w.Word(1), " has been kicked from ", name, " by ", w.Word(2),
+                            "(", w.rest.trimmed(), ")"}));
     list.ScheduleSort();
 }
 
-void ChannelState::OnNick(const QByteArray& event) {
+void ChannelState::OnNick(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 3);
     if (w.count < 2) {
         Show("Invalid Nick Change Received");
         return;
     }
-    const QByteArray oldNick = w.Word(1), newNick = w.Word(2);
+    const QByteArray oldNick = w.Word(1).toByteArray(), newNick = w.Word(2).toByteArray();
     ChannelMember* member = FindMember(oldNick);
     if (!member) {
         RequestChannelRefresh();
@@ -449,19 +466,19 @@ void ChannelState::OnNick(const QByteArray& event) {
     ShowWithOverlay(Colour(3) + "NOTE: " + oldNick + " is now known as " + newNick);
 }
 
-void ChannelState::OnTopic(const QByteArray& event) {
+void ChannelState::OnTopic(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 2);
     if (w.count < 1) {
         Show("Invalid topic Received");
         return;
     }
-    topic = w.rest.trimmed();
+    topic = w.rest.trimmed().toByteArray();
     UpdateChannelCaption();
     if (!event.startsWith("topici"))
-        ShowWithOverlay(Colour(8) + "NOTE:" + w.Word(1) + " sets Topic:" + topic);
+        ShowWithOverlay(Joined({Colour(8), "NOTE:", w.Word(1), " sets Topic:", topic}));
 }
 
-void ChannelState::OnAttrib(const QByteArray& event) {
+void ChannelState::OnAttrib(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 4);
     if (w.count < 3) {
         Show("Invalid attrib Received");
@@ -474,10 +491,10 @@ void ChannelState::OnAttrib(const QByteArray& event) {
     }
     member->foreground = uint32_t(ParseDecimal(w.Word(2)));
     member->shadow = uint32_t(ParseDecimal(w.Word(3)));
-    member->fontName = w.rest.trimmed();
+    member->fontName = w.rest.trimmed().toByteArray();
 }
 
-void ChannelState::OnOp(const QByteArray& event) {
+void ChannelState::OnOp(QByteArrayView event) {
     const EventWords w = SplitEventWords(event.chopped(1), 3);
     if (w.count < 2) {
         Show("Invalid Op Received");
@@ -492,19 +509,20 @@ void ChannelState::OnOp(const QByteArray& event) {
     if (!RelabelRow(w.Word(1), *member))
         return;
     if (!event.startsWith("opi"))
-        Show(Colour(3) + "NOTE: " + w.Word(2) + " sets mode +o " + w.Word(1));
+        Show(Joined({Colour(3), "NOTE: ", w.Word(2), " sets mode +o ", w.Word(1)}));
 }
 
-void ChannelState::OnMessage(const QByteArray& event) {
+void ChannelState::OnMessage(QByteArrayView event) {
     // Every event ends with a space and the carriage return, which are not part of the text.
     const qsizetype senderStart = event.indexOf(' ') + 1;
-    const QByteArray rest = senderStart > 0 ? event.mid(senderStart) : QByteArray();
+    const QByteArrayView rest = senderStart > 0 ? event.sliced(senderStart) : QByteArrayView();
     const qsizetype senderEnd = rest.indexOf(' ');
-    const QByteArray sender = senderEnd < 0 ? rest : rest.left(senderEnd);
+    const QByteArrayView sender = senderEnd < 0 ? rest : rest.first(senderEnd);
     const qsizetype textStart = senderStart + senderEnd + 1;
     const qsizetype textEnd = event.size() - 2;
-    const QByteArray text =
-        senderEnd >= 0 && textEnd > textStart ? event.mid(textStart, textEnd - textStart) : QByteArray();
+    const QByteArrayView text = senderEnd >= 0 && textEnd > textStart
+                                    ? event.sliced(textStart, textEnd - textStart)
+                                    : QByteArrayView();
 
     // Quick marks are not talk.
     if (event.at(0) != 'a' || !rest.contains("MARK:"))
@@ -513,9 +531,9 @@ void ChannelState::OnMessage(const QByteArray& event) {
     switch (event.at(0)) {
     case 't':
         if (services.settings->HideNickname && IsOwnNick(sender))
-            shown = "> " + text;
+            shown = Joined({"> ", text});
         else
-            shown = '<' + sender + "> " + text;
+            shown = Joined({"<", sender, "> ", text});
         break;
     case 'a':
         if (rest.contains("MARK:")) {
@@ -525,15 +543,15 @@ void ChannelState::OnMessage(const QByteArray& event) {
                 RequestChannelRefresh();
             return;
         }
-        shown = Colour(8) + "ACT:" + Colour(2) + ' ' + sender + ' ' + text;
+        shown = Joined({Colour(8), "ACT:", Colour(2), " ", sender, " ", text});
         break;
     case 'o':
-        shown = Colour(1) + "OUT: <" + sender + "> " + text;
+        shown = Joined({Colour(1), "OUT: <", sender, "> ", text});
         break;
     default:
-        shown = Colour(8) + "NOTICE: " + sender + ' ' + text;
+        shown = Joined({Colour(8), "NOTICE: ", sender, " ", text});
         break;
     }
     ShowWithOverlay(shown);
-    emit MessageShown(sender, text, shown);
+    emit MessageShown(sender.toByteArray(), text.toByteArray(), shown);
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "chat/ChannelMember.h"
 #include "chat/MemberListModel.h"
+#include <QByteArrayView>
 #include <QObject>
+#include <QVarLengthArray>
 #include <memory>
 #include <vector>
 
@@ -38,14 +40,14 @@ enum ChannelModeFlag : uint8_t {
 
 // The words of an event cut at spaces: words[0..n-1], the remainder, and how many words
 // were followed by a space. Words are trimmed, except a last word that had no space after
-// it unless trimAll is set.
+// it unless trimAll is set. The words view the text, which must outlive them.
 struct EventWords {
-    QByteArrayList words;
-    QByteArray rest;
+    QVarLengthArray<QByteArrayView, 10> words;
+    QByteArrayView rest;
     int count = 0;
-    QByteArray Word(int i) const { return i < words.size() ? words.at(i) : QByteArray(); }
+    QByteArrayView Word(int i) const { return i < words.size() ? words[i] : QByteArrayView(); }
 };
-EventWords SplitEventWords(const QByteArray& text, int n, bool trimAll = false);
+EventWords SplitEventWords(QByteArrayView text, int n, bool trimAll = false);
 
 // A channel's state and the interpreter of its events. Lines to show leave through
 // LineShown; lines to send, map calls and query renames go to the services.
@@ -54,18 +56,19 @@ class ChannelState : public QObject {
 public:
     ChannelState(const QByteArray& name, const ChannelServices& services, QObject* parent = nullptr);
 
-    void HandleChannelEvent(const QByteArray& event);
+    // One event as it follows the channel name on the wire, ended by a space and a carriage return.
+    void HandleChannelEvent(QByteArrayView event);
     void RequestChannelRefresh();
     // Drops the member list before the server fills it again (a refresh or a rejoin).
     void ClearMembers();
     // Drops the modes, key, limit and topic before a rejoin, whose events bring them anew.
     void ForgetModes();
     void UpdateChannelCaption();
-    ChannelMember* FindMember(const QByteArray& nick) const;
-    int FindMemberRow(const QByteArray& nick) const { return list.FindRow(nick); }
-    bool OnMemberLeft(const QByteArray& nick);
-    bool OnMemberPosition(const QByteArray& nick, int x, int y, int z, int shard);
-    bool OnMemberMarker(const QByteArray& nick, int x, int y, const QByteArray& text);
+    ChannelMember* FindMember(QByteArrayView nick) const;
+    int FindMemberRow(QByteArrayView nick) const { return list.FindRow(nick.toByteArray()); }
+    bool OnMemberLeft(QByteArrayView nick);
+    bool OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard);
+    bool OnMemberMarker(QByteArrayView nick, int x, int y, QByteArrayView text);
     // Deletes a member's record; map views drop the members that left while drawing.
     void RemoveMember(const ChannelMember* member);
     // "New &Map...": opens the map with the next event.
@@ -74,7 +77,7 @@ public:
     void SendChannelText(const QByteArray& text);
 
     const QByteArray& Name() const { return name; }
-    QByteArray MapTitle() const;
+    const QByteArray& MapTitle() const { return mapTitle; }
     uint8_t Modes() const { return modes; }
     const QByteArray& Key() const { return key; }
     uint32_t Limit() const { return limit; }
@@ -98,38 +101,39 @@ signals:
     void CaptionChanged(const QByteArray& caption);
 
 private:
-    using Handler = void (ChannelState::*)(const QByteArray& event);
+    using Handler = void (ChannelState::*)(QByteArrayView event);
     struct EventWord {
-        const char* word;
+        QByteArrayView word;
         Handler handler;
     };
     static const EventWord eventWords[];
 
-    void OnOpenMap(const QByteArray& event);
-    void OnClear(const QByteArray& event);
-    void OnRefresh(const QByteArray& event);
-    void OnMode(const QByteArray& event);
-    void OnJoin(const QByteArray& event);
-    void OnPart(const QByteArray& event);
-    void OnQuit(const QByteArray& event);
-    void OnPos(const QByteArray& event);
-    void OnKick(const QByteArray& event);
-    void OnNick(const QByteArray& event);
-    void OnTopic(const QByteArray& event);
-    void OnAttrib(const QByteArray& event);
-    void OnOp(const QByteArray& event);
-    void OnMessage(const QByteArray& event);
+    void OnOpenMap(QByteArrayView event);
+    void OnClear(QByteArrayView event);
+    void OnRefresh(QByteArrayView event);
+    void OnMode(QByteArrayView event);
+    void OnJoin(QByteArrayView event);
+    void OnPart(QByteArrayView event);
+    void OnQuit(QByteArrayView event);
+    void OnPos(QByteArrayView event);
+    void OnKick(QByteArrayView event);
+    void OnNick(QByteArrayView event);
+    void OnTopic(QByteArrayView event);
+    void OnAttrib(QByteArrayView event);
+    void OnOp(QByteArrayView event);
+    void OnMessage(QByteArrayView event);
 
     void Show(const QByteArray& line);
     void ShowWithOverlay(const QByteArray& line);
     // Marks a member as gone and deletes its row; false (after asking for a refresh) when either is missing.
-    bool RemovePresentMember(const QByteArray& nick);
+    bool RemovePresentMember(QByteArrayView nick);
     // Relabels a member's row and sorts; false (after asking for a refresh) when it has no row.
-    bool RelabelRow(const QByteArray& rowNick, const ChannelMember& member);
-    bool IsOwnNick(const QByteArray& nick) const;
-    void NoteActivity(const QByteArray& nick);
+    bool RelabelRow(QByteArrayView rowNick, const ChannelMember& member);
+    bool IsOwnNick(QByteArrayView nick) const;
+    void NoteActivity(QByteArrayView nick);
 
     QByteArray name;
+    QByteArray mapTitle; // made once: every position event names it
     ChannelServices services;
     uint8_t modes = 0;
     QByteArray key;

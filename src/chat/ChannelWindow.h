@@ -19,7 +19,7 @@ public:
                   std::function<void(const QByteArray&)> openQuery, QWidget* parent = nullptr);
     ~ChannelWindow() override;
 
-    void HandleChannelEvent(const QByteArray& event) override { state.HandleChannelEvent(event); }
+    void HandleChannelEvent(QByteArrayView event) override { state.HandleChannelEvent(event); }
     QByteArray ChannelName() const override { return state.Name(); }
     QByteArray ChannelKey() const override { return state.Key(); }
     void SetPartOnClose(bool part) override { partOnClose = part; }

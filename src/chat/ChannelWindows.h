@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <utility>
 
@@ -7,7 +8,8 @@
 class ChannelEventTarget {
 public:
     virtual ~ChannelEventTarget() = default;
-    virtual void HandleChannelEvent(const QByteArray& event) = 0;
+    // One event as it follows the channel name on the wire; it is valid only during the call.
+    virtual void HandleChannelEvent(QByteArrayView event) = 0;
     virtual QByteArray ChannelName() const = 0;
     virtual QByteArray ChannelKey() const = 0;
     // When set (the default), closing the window sends "/part".
@@ -25,7 +27,7 @@ public:
 class ChannelWindows {
 public:
     virtual ~ChannelWindows() = default;
-    virtual ChannelEventTarget* FindChannelWindow(const QByteArray& name) = 0;
+    virtual ChannelEventTarget* FindChannelWindow(QByteArrayView name) = 0;
     // Returns false when the window could not be created.
     virtual bool CreateChannelWindow(const QByteArray& name) = 0;
     virtual void CloseChannelWindow(const QByteArray& name) = 0;

@@ -20,7 +20,7 @@ ChatWindowManager::~ChatWindowManager() {
         delete query.data();
 }
 
-ChannelWindow* ChatWindowManager::Channel(const QByteArray& name) const {
+ChannelWindow* ChatWindowManager::Channel(QByteArrayView name) const {
     for (const QPointer<ChannelWindow>& channel : channels)
         if (channel && channel->ChannelName() == name)
             return channel;
@@ -34,7 +34,7 @@ QueryWindow* ChatWindowManager::Query(const QByteArray& nick) const {
     return nullptr;
 }
 
-ChannelEventTarget* ChatWindowManager::FindChannelWindow(const QByteArray& name) {
+ChannelEventTarget* ChatWindowManager::FindChannelWindow(QByteArrayView name) {
     return Channel(name);
 }
 

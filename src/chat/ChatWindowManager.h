@@ -38,7 +38,7 @@ public:
     explicit ChatWindowManager(const ChatWindowServices& services, QObject* parent = nullptr);
     ~ChatWindowManager() override;
 
-    ChannelEventTarget* FindChannelWindow(const QByteArray& name) override;
+    ChannelEventTarget* FindChannelWindow(QByteArrayView name) override;
     bool CreateChannelWindow(const QByteArray& name) override;
     void CloseChannelWindow(const QByteArray& name) override;
     void CloseAllChannelWindows() override;
@@ -57,7 +57,7 @@ public:
     void SetLogBook(ChatLogBook* book) { logs = book; }
     // Activates the query with nick, creating it when there is none.
     void OpenQuery(const QByteArray& nick);
-    ChannelWindow* Channel(const QByteArray& name) const;
+    ChannelWindow* Channel(QByteArrayView name) const;
     QueryWindow* Query(const QByteArray& nick) const;
     // Where lines from others that name the player are filed; none: no mentions are looked for.
     void SetMentions(MentionList* list) { mentions = list; }

@@ -10,7 +10,7 @@
 
 class NoChannelWindows : public ChannelWindows {
 public:
-    ChannelEventTarget* FindChannelWindow(const QByteArray&) override { return nullptr; }
+    ChannelEventTarget* FindChannelWindow(QByteArrayView) override { return nullptr; }
     bool CreateChannelWindow(const QByteArray&) override { return false; }
     void CloseChannelWindow(const QByteArray&) override {}
     void CloseAllChannelWindows() override {}

@@ -25,23 +25,24 @@ enum class Cut {
 };
 
 // The text without its last n characters; empty when it is shorter.
-QByteArray Chop(const QByteArray& text, qsizetype n) {
-    return text.first(qMax<qsizetype>(0, text.size() - n));
+QByteArray Chop(QByteArrayView text, qsizetype n) {
+    return text.first(qMax<qsizetype>(0, text.size() - n)).toByteArray();
 }
 
+// Cut from a view of the line, so that the argument is the only copy made.
 QByteArray CutArgument(const QByteArray& line, qsizetype position, Cut cut) {
-    const QByteArray rest = line.mid(position);
+    const QByteArrayView rest = QByteArrayView(line).sliced(qMin(position, line.size()));
     switch (cut) {
     case Cut::None:
         return {};
     case Cut::From:
-        return rest;
+        return rest.toByteArray();
     case Cut::FromLessOne:
         return Chop(rest, 1);
     case Cut::FromLessTwo:
         return Chop(rest, 2);
     case Cut::FromTrimmed:
-        return rest.trimmed();
+        return rest.trimmed().toByteArray();
     }
     return {};
 }
@@ -164,13 +165,15 @@ void ServerLink::DispatchServerLine(const QByteArray& line) {
             Console(line, 0);
     }
     if (line.startsWith('#')) {
-        const qsizetype blank = line.indexOf(' ');
-        const QByteArray name = (blank < 0 ? line : line.first(blank)).trimmed();
-        const QByteArray event = line.last(qMax<qsizetype>(0, line.size() - name.size() - 1));
+        // Channel events are most of the traffic: the name and the event view the line.
+        const QByteArrayView whole = line;
+        const qsizetype blank = whole.indexOf(' ');
+        const QByteArrayView name = (blank < 0 ? whole : whole.first(blank)).trimmed();
+        const QByteArrayView event = whole.last(qMax<qsizetype>(0, whole.size() - name.size() - 1));
         if (ChannelEventTarget* channel = services.channels.FindChannelWindow(name))
             channel->HandleChannelEvent(event);
         else
-            Console("Error Apparently Not a member of Channel " + name, 2);
+            Console("Error Apparently Not a member of Channel " + name.toByteArray(), 2);
         return;
     }
     if (!line.startsWith('$'))

@@ -100,7 +100,7 @@ struct FakeChannel : ChannelEventTarget {
     QByteArray name;
     QByteArrayList events;
     bool partOnClose = true;
-    void HandleChannelEvent(const QByteArray& event) override { events.append(event); }
+    void HandleChannelEvent(QByteArrayView event) override { events.append(event.toByteArray()); }
     QByteArray ChannelName() const override { return name; }
     QByteArray ChannelKey() const override { return "key"; }
     void SetPartOnClose(bool on) override { partOnClose = on; }
@@ -114,8 +114,8 @@ struct FakeChannel : ChannelEventTarget {
 struct FakeChannels : ChannelWindows {
     std::map<QByteArray, FakeChannel> open;
     QByteArrayList closed;
-    ChannelEventTarget* FindChannelWindow(const QByteArray& name) override {
-        auto it = open.find(name);
+    ChannelEventTarget* FindChannelWindow(QByteArrayView name) override {
+        auto it = open.find(name.toByteArray());
         return it == open.end() ? nullptr : &it->second;
     }
     bool CreateChannelWindow(const QByteArray& name) override {
