@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 FindBar::FindBar(ChatTextView& view, QWidget* parent)
     : QFrame(parent), view(view), field(new QLineEdit), matchCase(new QCheckBox(tr("Match case"))),
@@ -26,16 +27,23 @@ FindBar::FindBar(ChatTextView& view, QWidget* parent)
         connect(tool, &QToolButton::clicked, this, slot);
         return tool;
     };
-    auto* layout = new QHBoxLayout(this);
+    // Two rows, so that the field and the labels stay readable in a narrow channel view.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(field, 1);
-    layout->addWidget(
+    layout->setSpacing(2);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(field, 1);
+    searchRow->addWidget(
         button(QStringLiteral("\u25B2"), tr("Previous match (Shift+Enter)"), &FindBar::FindPrevious));
-    layout->addWidget(button(QStringLiteral("\u25BC"), tr("Next match (Enter)"), &FindBar::FindNext));
-    layout->addWidget(matchCase);
-    layout->addWidget(highlightAll);
-    layout->addWidget(status);
-    layout->addWidget(button(QStringLiteral("\u2715"), tr("Close (Escape)"), &FindBar::Closed));
+    searchRow->addWidget(button(QStringLiteral("\u25BC"), tr("Next match (Enter)"), &FindBar::FindNext));
+    searchRow->addWidget(button(QStringLiteral("\u2715"), tr("Close (Escape)"), &FindBar::Closed));
+    auto* optionRow = new QHBoxLayout;
+    optionRow->addWidget(matchCase);
+    optionRow->addWidget(highlightAll);
+    optionRow->addStretch(1);
+    optionRow->addWidget(status);
+    layout->addLayout(searchRow);
+    layout->addLayout(optionRow);
 
     // Typing searches on from where the current match starts, so that it grows in place.
     connect(field, &QLineEdit::textChanged, this, [this] { Search({.fromSelectionStart = true}); });
