@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
 #include "common/ProfileLocation.h"
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     for (int size : {16, 32, 64, 256})
         icon.addFile(QStringLiteral(":/icons/vantor-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
+    QuitOnSignal quitOnSignal;
 
     const QString folder = ProfileFolder(ProfileEnvironment::FromProcess(commandLine.profileFolder));
     if (!QDir().mkpath(folder)) {

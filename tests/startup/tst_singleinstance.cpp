@@ -47,6 +47,18 @@ private slots:
         holder.waitForFinished();
     }
 
+    // The desktop's log-out sends SIGTERM: the program ends as by its Exit command, giving
+    // back its lock and writing its settings.
+    void terminateEndsCleanly() {
+        QProcess holder;
+        QVERIFY(StartHolder(holder));
+        holder.terminate();
+        QVERIFY(holder.waitForFinished(15000));
+        QCOMPARE(holder.exitStatus(), QProcess::NormalExit);
+        QVERIFY(!QFile::exists(profile.filePath(".vantor.lock")));
+        QVERIFY(QFile::exists(profile.filePath("Vantor.ini")));
+    }
+
     void lockOfDeadProcessIsTakenOver() {
         QProcess holder;
         QVERIFY(StartHolder(holder));
