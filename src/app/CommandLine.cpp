@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "common/ProgramInfo.h"
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -28,7 +29,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         result.exitNow = true;
-        result.output = parser.helpText();
+        // Parsed before the application object exists, the parser does not know the program's
+        // name; the usage line names the command as it was typed.
+        const QString name =
+            arguments.isEmpty() ? QStringLiteral("vantor") : QFileInfo(arguments.first()).fileName();
+        result.output = parser.helpText().replace(QLatin1String("<executable_name>"), name);
         return result;
     }
     if (parser.isSet(version)) {
