@@ -1,6 +1,7 @@
 #pragma once
 // A channel with its map window on a relative-style map (no map pack needed), a clock that tests
-// set, and a map window manager around it; shared by the radar and overlay tests.
+// set, and a map window manager around it; shared by the radar and overlay tests. The filter
+// tests use its window host and prompt stand-ins.
 #include "../common/NullWindowHost.h"
 #include "ChatFakes.h"
 #include "chat/ChannelState.h"

@@ -1,11 +1,6 @@
 // The filter tree of a map window: check states and their walks up, members under their shard,
 // what the map view draws, the status text and line to a member, its menu and the pane toggle.
-#include "../common/NullWindowHost.h"
-#include "ChatFakes.h"
-#include "chat/ChannelState.h"
-#include "common/AppSettings.h"
-#include "common/ProfileStore.h"
-#include "common/Prompts.h"
+#include "RadarFixture.h"
 #include "map/MapFilterIcons.h"
 #include "map/MapFilterTree.h"
 #include "map/MapPack.h"
@@ -19,16 +14,6 @@
 #include <QtTest>
 
 namespace {
-struct StatusHost : NullWindowHost {
-    QString status;
-    void SetStatusText(const QString& text) override { status = text; }
-};
-
-struct SilentPrompts : Prompts {
-    void MessageBox(const QString&, const QString&) override {}
-    bool AskYesNo(const QString&, const QString&) override { return false; }
-};
-
 using Tree = MapFilterTree;
 } // namespace
 
