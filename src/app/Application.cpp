@@ -164,6 +164,7 @@ bool Application::Start() {
 
     WireCommands();
     ShowConsole();
+    SayPlatformReport();
     mainWindow->show();
     positionTimer->Start();
     return true;
@@ -198,6 +199,18 @@ void Application::WireCommands() {
             mainWindow->macroPanelAction->setChecked(false);
     });
     UpdateCommandTexts();
+}
+
+void Application::SayPlatformReport() {
+    if (!platformReport.text.isEmpty())
+        ConsoleMessage(platformReport.text.toUtf8(), platformReport.withoutX ? 1 : 0);
+    if (!platformReport.withoutX)
+        return;
+    for (QAction* action : {mainWindow->attachAction, mainWindow->useMacrosAction}) {
+        action->setEnabled(false);
+        action->setToolTip(XwaylandNeeded());
+        action->setStatusTip(XwaylandNeeded());
+    }
 }
 
 void Application::LaunchGame() {

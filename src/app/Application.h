@@ -1,6 +1,7 @@
 #pragma once
 #include "app/FirstTick.h"
 #include "app/MainWindow.h"
+#include "app/PlatformChoice.h"
 #include "bugs/BugSink.h"
 #include "chat/ChatServices.h"
 #include "common/AppSettings.h"
@@ -124,6 +125,10 @@ public:
     // "&Mentions": the list of lines that named the player.
     void ShowMentions();
 
+    // Said in the console at start; without an X display, the commands of the game link and the
+    // macros are off for that reason. Call before Start.
+    void SetPlatformReport(const PlatformReport& report) { platformReport = report; }
+
     // Asks the running program's main window to the front (a second start on this profile).
     void RaiseMainWindow();
     // Connects on the first tick as "Auto-Connect on Startup" would, to `server` (HOST:PORT)
@@ -132,6 +137,8 @@ public:
 
 private:
     void WireCommands();
+    // Says the platform report and turns off what needs an X display.
+    void SayPlatformReport();
     // Starts the game with the saved command, asking for one when none is set.
     void LaunchGame();
     // Asks for the command; false when the player cancelled. `launching`: the game starts next.
@@ -156,6 +163,7 @@ private:
     std::unique_ptr<PositionTimer> positionTimer;
     GameLauncher gameLauncher;
     bool connectRequested = false;
+    PlatformReport platformReport;
     std::unique_ptr<BugLists> bugLists;
     std::unique_ptr<MacroTable> macroTable;
     std::unique_ptr<MacroEngine> macroEngine;

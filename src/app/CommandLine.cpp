@@ -15,8 +15,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption connect(
         QStringLiteral("connect"),
         QStringLiteral("Connect on start-up, to HOST:PORT when it follows, else to the saved server."));
+    const QCommandLineOption platform(
+        QStringLiteral("platform"),
+        QStringLiteral("Run on Qt's platform NAME (xcb for X11 and Xwayland, wayland) instead of "
+                       "the one Vantor chooses."),
+        QStringLiteral("NAME"));
     parser.addOption(profile);
     parser.addOption(connect);
+    parser.addOption(platform);
     parser.addPositionalArgument(QStringLiteral("HOST:PORT"), QStringLiteral("The server for --connect."),
                                  QStringLiteral("[HOST:PORT]"));
 
@@ -51,5 +57,6 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.profileFolder = parser.value(profile);
     result.connect = parser.isSet(connect);
     result.server = positional.value(0);
+    result.platform = parser.value(platform);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/PlatformChoice.h"
 #include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
 #include "common/ProfileLocation.h"
@@ -19,7 +20,16 @@ int main(int argc, char** argv) {
         return commandLine.exitCode;
     }
 
+    // Qt takes its platform when the application object is made, so the choice comes first.
+    const DisplayEnvironment environment = DisplayEnvironment::FromProcess();
+    const QByteArray platform = ChoosePlatform(environment, commandLine.platform);
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication application(argc, argv);
+    const PlatformReport platformReport =
+        ReportPlatform(environment, commandLine.platform, QGuiApplication::platformName());
+    if (!platformReport.text.isEmpty())
+        std::fprintf(stderr, "vantor: %s\n", platformReport.text.toLocal8Bit().constData());
     QApplication::setApplicationName(QStringLiteral("Vantor"));
     QApplication::setDesktopFileName(QStringLiteral("vantor"));
     QIcon icon;
@@ -58,6 +68,7 @@ int main(int argc, char** argv) {
     {
         Application app(QDir(folder).filePath(QLatin1String(kSettingsFileName)));
         QObject::connect(&instance, &SingleInstance::RaiseRequested, &app, &Application::RaiseMainWindow);
+        app.SetPlatformReport(platformReport);
         if (commandLine.connect)
             app.RequestConnect(commandLine.server);
         if (app.Start())
