@@ -19,12 +19,12 @@ private slots:
                                      << QString() << QByteArray();
         QTest::newRow("no session, X only")
             << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray() << QString() << QByteArray();
-        QTest::newRow("Wayland with Xwayland") << QByteArray("wayland") << QByteArray(":1")
-                                               << QByteArray("wayland-0") << QByteArray() << QString()
-                                               << QByteArray("xcb;wayland");
-        QTest::newRow("session type in capitals") << QByteArray("Wayland") << QByteArray(":1")
-                                                  << QByteArray("wayland-0") << QByteArray() << QString()
-                                                  << QByteArray("xcb;wayland");
+        QTest::newRow("Wayland with Xwayland")
+            << QByteArray("wayland") << QByteArray(":1") << QByteArray("wayland-0") << QByteArray()
+            << QString() << QByteArray("xcb;wayland");
+        QTest::newRow("session type in capitals")
+            << QByteArray("Wayland") << QByteArray(":1") << QByteArray("wayland-0") << QByteArray()
+            << QString() << QByteArray("xcb;wayland");
         QTest::newRow("Wayland without X") << QByteArray("wayland") << QByteArray() << QByteArray("wayland-0")
                                            << QByteArray() << QString() << QByteArray("wayland");
         // Qt would take xcb here and fail: there is no X display.
@@ -32,15 +32,15 @@ private slots:
                                                   << QByteArray() << QString() << QByteArray("wayland");
         QTest::newRow("no session, both") << QByteArray() << QByteArray(":1") << QByteArray("wayland-0")
                                           << QByteArray() << QString() << QByteArray("xcb;wayland");
-        QTest::newRow("X11 session, nested Wayland") << QByteArray("x11") << QByteArray(":0")
-                                                     << QByteArray("wayland-1") << QByteArray() << QString()
-                                                     << QByteArray();
-        QTest::newRow("player's QT_QPA_PLATFORM") << QByteArray("wayland") << QByteArray(":1")
-                                                  << QByteArray("wayland-0") << QByteArray("wayland")
-                                                  << QString() << QByteArray();
-        QTest::newRow("player's --platform") << QByteArray("wayland") << QByteArray(":1")
-                                             << QByteArray("wayland-0") << QByteArray() << QString("wayland")
-                                             << QByteArray("wayland");
+        QTest::newRow("X11 session, nested Wayland")
+            << QByteArray("x11") << QByteArray(":0") << QByteArray("wayland-1") << QByteArray() << QString()
+            << QByteArray();
+        QTest::newRow("player's QT_QPA_PLATFORM")
+            << QByteArray("wayland") << QByteArray(":1") << QByteArray("wayland-0") << QByteArray("wayland")
+            << QString() << QByteArray();
+        QTest::newRow("player's --platform")
+            << QByteArray("wayland") << QByteArray(":1") << QByteArray("wayland-0") << QByteArray()
+            << QString("wayland") << QByteArray("wayland");
         QTest::newRow("--platform beats QT_QPA_PLATFORM")
             << QByteArray("wayland") << QByteArray(":1") << QByteArray("wayland-0") << QByteArray("wayland")
             << QString("xcb") << QByteArray("xcb");
@@ -66,17 +66,17 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::addColumn<bool>("withoutX");
 
-        QTest::newRow("X11 desktop says nothing")
-            << QByteArray("x11") << QByteArray(":0") << QByteArray() << QString() << "xcb" << QString() << false;
-        QTest::newRow("through Xwayland") << QByteArray("wayland") << QByteArray(":1") << QByteArray()
-                                          << QString() << "xcb"
-                                          << "Vantor runs through Xwayland (X display :1)" << false;
+        QTest::newRow("X11 desktop says nothing") << QByteArray("x11") << QByteArray(":0") << QByteArray()
+                                                  << QString() << "xcb" << QString() << false;
+        QTest::newRow("through Xwayland")
+            << QByteArray("wayland") << QByteArray(":1") << QByteArray() << QString() << "xcb"
+            << "Vantor runs through Xwayland (X display :1)" << false;
         QTest::newRow("X display does not answer")
             << QByteArray("wayland") << QByteArray(":1") << QByteArray() << QString() << "wayland"
             << "the X display :1 does not answer, so Vantor runs as a Wayland client." << true;
-        QTest::newRow("no X display") << QByteArray("wayland") << QByteArray() << QByteArray() << QString()
-                                      << "wayland" << "without an X display: Vantor runs as a Wayland client."
-                                      << true;
+        QTest::newRow("no X display")
+            << QByteArray("wayland") << QByteArray() << QByteArray() << QString() << "wayland"
+            << "without an X display: Vantor runs as a Wayland client." << true;
         QTest::newRow("player's wayland with X")
             << QByteArray("wayland") << QByteArray(":1") << QByteArray("wayland") << QString() << "wayland"
             << "Vantor runs on Qt's \"wayland\" platform, as QT_QPA_PLATFORM asks. The radar cannot stay "
@@ -85,9 +85,9 @@ private slots:
         QTest::newRow("player's wayland without X")
             << QByteArray("wayland") << QByteArray() << QByteArray() << QString("wayland") << "wayland"
             << "as --platform asks. The game link" << true;
-        QTest::newRow("player's xcb") << QByteArray("wayland") << QByteArray(":1") << QByteArray() << QString("xcb")
-                                      << "xcb" << "Vantor runs on Qt's \"xcb\" platform, as --platform asks."
-                                      << false;
+        QTest::newRow("player's xcb")
+            << QByteArray("wayland") << QByteArray(":1") << QByteArray() << QString("xcb") << "xcb"
+            << "Vantor runs on Qt's \"xcb\" platform, as --platform asks." << false;
     }
     void reportsPlatform() {
         QFETCH(QByteArray, session);
