@@ -1,10 +1,13 @@
 #pragma once
+#include "app/PlatformChoice.h"
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <sys/stat.h>
 
 // A headless weston of the test's own, as a Wayland desktop, optionally with Xwayland: its
@@ -91,3 +94,24 @@ struct WestonSession {
         qunsetenv("QT_QPA_PLATFORM");
     }
 };
+
+// Starts weston, chooses the Qt platform on it as the program's main does, and runs the test
+// object there; where weston cannot start, skipReason says why and the test runs offscreen.
+template <typename Test>
+int RunOnWeston(int argc, char** argv, WestonSession& weston, bool xwayland, QString& skipReason,
+                PlatformReport& report) {
+    skipReason = weston.Start(xwayland);
+    DisplayEnvironment environment;
+    if (skipReason.isEmpty()) {
+        weston.Enter();
+        environment = DisplayEnvironment::FromProcess();
+        qputenv("QT_QPA_PLATFORM", ChoosePlatform(environment, {}));
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (skipReason.isEmpty())
+        report = ReportPlatform(environment, {}, QGuiApplication::platformName());
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}

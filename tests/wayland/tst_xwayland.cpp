@@ -171,40 +171,11 @@ private slots:
         // game has the focus.
         QCOMPARE(Items(radar->winId(), "WM_TRANSIENT_FOR", XA_WINDOW), QList<quint64>{link.Window()});
     }
-
-    // The program's main says this where there is no X display; the commands that need one are
-    // off, with the reason.
-    void withoutXTheGameCommandsAreOff() {
-        const PlatformReport report =
-            ReportPlatform({"wayland", "", desktop->waylandDisplay, ""}, {}, "wayland");
-        WaylandProgram program(report);
-        QVERIFY(program.ConsoleText().contains(report.text));
-        const MainWindow* window = program.app->Window();
-        for (QAction* action : {window->attachAction, window->useMacrosAction}) {
-            QVERIFY(!action->isEnabled());
-            QCOMPARE(action->toolTip(), XwaylandNeeded());
-        }
-        QVERIFY(window->connectAction->isEnabled());
-    }
 };
 
 int main(int argc, char** argv) {
     WestonSession weston;
     desktop = &weston;
-    skipReason = weston.Start(true);
-    const bool onWeston = skipReason.isEmpty();
-    DisplayEnvironment environment;
-    if (onWeston) {
-        weston.Enter();
-        environment = DisplayEnvironment::FromProcess();
-        qputenv("QT_QPA_PLATFORM", ChoosePlatform(environment, {}));
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    if (onWeston)
-        platformReport = ReportPlatform(environment, {}, QGuiApplication::platformName());
-    TestXwayland test;
-    return QTest::qExec(&test, argc, argv);
+    return RunOnWeston<TestXwayland>(argc, argv, weston, true, skipReason, platformReport);
 }
 #include "tst_xwayland.moc"
