@@ -25,7 +25,8 @@ DisplayEnvironment DisplayEnvironment::FromProcess() {
 }
 
 QByteArray ChoosePlatform(const DisplayEnvironment& environment, const QString& platformArgument) {
-    // Qt reads "--platform NAME" itself but not "--platform=NAME"; set, the choice holds either way.
+    // Qt reads "--platform NAME" from the arguments but not "--platform=NAME"; in QT_QPA_PLATFORM
+    // either spelling holds.
     if (!platformArgument.isEmpty())
         return platformArgument.toLocal8Bit();
     if (!environment.qpaPlatform.isEmpty() || !IsWaylandDesktop(environment))

@@ -26,6 +26,13 @@ int main(int argc, char** argv) {
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     QApplication application(argc, argv);
+    // Programs that Vantor starts (the game, a web browser) choose their own platform.
+    if (!platform.isEmpty()) {
+        if (environment.qpaPlatform.isEmpty())
+            qunsetenv("QT_QPA_PLATFORM");
+        else
+            qputenv("QT_QPA_PLATFORM", environment.qpaPlatform);
+    }
     const PlatformReport platformReport =
         ReportPlatform(environment, commandLine.platform, QGuiApplication::platformName());
     if (!platformReport.text.isEmpty())
