@@ -209,7 +209,10 @@ void Application::SayPlatformReport() {
     for (QAction* action : {mainWindow->attachAction, mainWindow->useMacrosAction}) {
         action->setEnabled(false);
         action->setToolTip(XwaylandNeeded());
-        action->setStatusTip(XwaylandNeeded());
+        // A menu shows no status tip for a command that is off, but it can show its tool tip.
+        for (QObject* shownIn : action->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(shownIn))
+                menu->setToolTipsVisible(true);
     }
 }
 
