@@ -156,12 +156,15 @@ private slots:
         QCOMPARE(f.table.Cell(0, MacroTable::KeyColumn), "F3");
         QTRY_VERIFY(!view->findChild<QComboBox*>());
 
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(qobject_cast<MouseClickSetup*>(QApplication::activeModalWidget()));
-            auto* setup = qobject_cast<MouseClickSetup*>(QApplication::activeModalWidget());
-            setup->SetMacro(*ParseMouseMacro("m:120 45"));
-            setup->accept();
+        // The setup opens once the editor has gone: answer it when it is there.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [] {
+            if (auto* setup = qobject_cast<MouseClickSetup*>(QApplication::activeModalWidget())) {
+                setup->SetMacro(*ParseMouseMacro("m:120 45"));
+                setup->accept();
+            }
         });
+        answer.start(20);
         choose("Mouse...");
         QTRY_COMPARE(f.table.Cell(0, MacroTable::KeyColumn), "m:120 45");
     }
@@ -179,7 +182,8 @@ private slots:
         QCOMPARE(panel->windowHandle()->transientParent(), nullptr);
     }
 
-    // Dialog titles are not cut: each dialog is wider than its title and the frame's buttons.
+    // Dialog titles are not cut: each dialog is wider than its title beside the frame's icon and
+    // three buttons, each about two text lines square.
     void dialogTitlesFit() {
         MacroFixture f;
         RecordingSender sender;
@@ -191,7 +195,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             const QFontMetrics metrics(dialog->font());
             QVERIFY2(dialog->width() >=
-                         metrics.horizontalAdvance(dialog->windowTitle()) + 6 * metrics.height(),
+                         metrics.horizontalAdvance(dialog->windowTitle()) + 8 * metrics.height(),
                      qPrintable(dialog->windowTitle()));
         }
     }
