@@ -169,6 +169,9 @@ void MacroPanel::SetRemotePassword() {
         services.prompts.MessageBox(tr("No keyring is available on this desktop, so the remote password is "
                                        "kept only until Vantor ends."),
                                     dialog.windowTitle());
+        // The message belongs to the main window and brought it to the front; come back above it.
+        raise();
+        activateWindow();
     }
     UpdatePasswordNote();
 }
