@@ -290,15 +290,18 @@ void TestBugList::printedColumnsFitTheirContent() {
 // Without a documents folder the suggested PDF file lies in the home folder.
 void TestBugList::defaultPrintFileIsInAFolderThatExists() {
     QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    // Where the documents folder is depends on these alone; both are put back afterwards.
+    const char* const names[] = {"HOME", "XDG_CONFIG_HOME"};
+    QList<std::optional<QByteArray>> saved;
+    for (const char* name : names)
+        saved.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
     const QString withoutDocuments = DefaultPrintFile();
     QDir(home.path()).mkdir("Documents");
     const QString withDocuments = DefaultPrintFile();
-    qputenv("HOME", savedHome);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
+    for (int i = 0; i < 2; ++i)
+        saved[i] ? qputenv(names[i], *saved[i]) : qunsetenv(names[i]);
     QCOMPARE(withoutDocuments, home.filePath("buglist.pdf"));
     QCOMPARE(withDocuments, home.filePath("Documents/buglist.pdf"));
 }
