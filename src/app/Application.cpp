@@ -15,7 +15,9 @@
 #include "chat/MentionList.h"
 #include "chat/MentionsWindow.h"
 #include "common/QtPrompts.h"
+#include "common/WindowPlacement.h"
 #include "common/WireText.h"
+#include "game/GameClientChoice.h"
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
 #include "map/MapPackDialog.h"
@@ -34,6 +36,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace {
@@ -143,6 +146,8 @@ bool Application::Start() {
                                                            *desktop.netPrompts, *desktop.keyring,
                                                            *chatWindows, *chatWindows, *this, *this, clock});
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
+    gameLink->SetClientChooser(
+        [this](const QStringList& titles) { return ChooseGameClient(titles, mainWindow); });
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
     mentions = std::make_unique<MentionList>(settings, *this, clock);
     chatWindows->SetMentions(mentions.get());
@@ -348,8 +353,9 @@ void Application::CreateMacroPanel() {
     firstTickDone = true;
     macroTable->LoadMacros(profile);
     macroEngine->Start();
-    macroPanel = new MacroPanel(
-        {*macroTable, *macroEngine, settings, *gameLink, *desktop.windows, *desktop.prompts}, mainWindow);
+    macroPanel = new MacroPanel({*macroTable, *macroEngine, settings, *gameLink, *desktop.windows,
+                                 *desktop.prompts, *desktop.keyring},
+                                mainWindow);
     connect(macroPanel, &MacroPanel::VisibleChanged, mainWindow->macroPanelAction, &QAction::setChecked);
 }
 
@@ -388,14 +394,17 @@ void Application::ShowPreferences() {
 }
 
 void Application::ShowBugList() {
+    if (BugListWindow* open = bugLists->OpenWindow()) {
+        mainWindow->ActivateChild(open);
+        return;
+    }
     BugListWindow* window = bugLists->CreateWindow();
     mainWindow->AddChildWindow(window, QStringLiteral("Bugs"), ChildKind::Bugs);
-    mainWindow->HideChild(window);
     mainWindow->SetChildTitle(window, QStringLiteral("Bugs"));
 }
 
 void Application::ShowMentions() {
-    if (!mentionsWindow)
+    if (!mentionsWindow) {
         mentionsWindow = new MentionsWindow(
             *mentions,
             [this](QWidget* window) {
@@ -403,6 +412,11 @@ void Application::ShowMentions() {
                 mainWindow->ActivateChild(window);
             },
             mainWindow);
+        if (const QScreen* screen = mainWindow->screen())
+            mentionsWindow->move(
+                PlaceBeside(mentionsWindow->size(), mainWindow->frameGeometry(), screen->availableGeometry())
+                    .topLeft());
+    }
     mentionsWindow->show();
     mentionsWindow->raise();
     mentionsWindow->activateWindow();

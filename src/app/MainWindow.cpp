@@ -227,16 +227,6 @@ void MainWindow::ActivateChild(QWidget* child) {
     }
 }
 
-void MainWindow::HideChild(QWidget* child) {
-    QMdiSubWindow* sub = SubWindowOf(child);
-    if (!sub)
-        return;
-    sub->hide();
-    // The window that was in front before comes back, with its tab.
-    if (mdiArea->activeSubWindow() == sub)
-        mdiArea->activatePreviousSubWindow();
-}
-
 void MainWindow::RemoveChild(QWidget* child) {
     QMdiSubWindow* sub = SubWindowOf(child);
     delete (sub ? static_cast<QWidget*>(sub) : child);

@@ -33,8 +33,6 @@ public:
     void RestorePlacement(const QByteArray& saved);
     // Shows the child's window first when it is hidden.
     void ActivateChild(QWidget* child) override;
-    // Hides the child's window; its tab stays and brings it back.
-    void HideChild(QWidget* child);
     void RemoveChild(QWidget* child) override;
     bool IsActiveChild(const QWidget* child) const;
     void RenameChild(QWidget* child, const QString& tabName) override;

@@ -1,34 +1,59 @@
 #include "bugs/BugListPrinter.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 
 namespace {
 
-// The list's column widths, shared out over the page's width.
-constexpr std::array<double, 4> kColumnWeights = {40, 80, 80, 350};
+const std::array<QString, 4> kHeadings = {QStringLiteral("when"), QStringLiteral(".where"),
+                                          QStringLiteral("from"), QStringLiteral("Description")};
+
+// The description takes at least this share of the page; the other columns are as wide as their
+// widest cell within what is left.
+constexpr double kDescriptionShare = 0.4;
 
 class PagePrinter {
 public:
-    PagePrinter(QPrinter& printer, QPainter& painter, const QString& stamp)
+    PagePrinter(QPrinter& printer, QPainter& painter, const QString& stamp, const QList<BugRow>& rows)
         : printer(printer), painter(painter), stamp(stamp), metrics(painter.font(), &printer) {
         const QRectF page = printer.pageRect(QPrinter::DevicePixel);
         width = page.width();
         height = page.height();
         line = metrics.lineSpacing();
-        padding = metrics.averageCharWidth();
-        double total = 0;
-        for (double weight : kColumnWeights)
-            total += weight;
-        double x = 0;
-        for (size_t i = 0; i < kColumnWeights.size(); ++i) {
-            left[i] = x;
-            x += width * kColumnWeights[i] / total;
-            right[i] = x;
+        padding = metrics.averageCharWidth() * 2;
+        QFont bold = painter.font();
+        bold.setBold(true);
+        const QFontMetricsF headingMetrics(bold, &printer);
+        std::array<double, 3> wanted{};
+        for (int column = 0; column < 3; ++column)
+            wanted[column] = headingMetrics.horizontalAdvance(kHeadings[column]);
+        for (const BugRow& row : rows) {
+            const QString cells[] = {row.when, row.where, row.from};
+            for (int column = 0; column < 3; ++column)
+                wanted[column] = std::max(wanted[column], metrics.horizontalAdvance(cells[column]));
         }
+        // Narrow columns first: each takes what it needs up to an even share of what is left.
+        std::array<int, 3> order = {0, 1, 2};
+        std::sort(order.begin(), order.end(), [&wanted](int a, int b) { return wanted[a] < wanted[b]; });
+        double remaining = width * (1 - kDescriptionShare);
+        std::array<double, 3> widths{};
+        for (int i = 0; i < 3; ++i) {
+            widths[order[i]] = std::min(wanted[order[i]] + padding, remaining / (3 - i));
+            remaining -= widths[order[i]];
+        }
+        double x = 0;
+        for (int column = 0; column < 3; ++column) {
+            left[column] = x;
+            x += widths[column];
+            right[column] = x;
+        }
+        left[3] = x;
+        right[3] = width + padding;
     }
 
     void PrintRows(const QList<BugRow>& rows) {
@@ -61,9 +86,7 @@ private:
         bold.setBold(true);
         const QFont plain = painter.font();
         painter.setFont(bold);
-        DrawRow({QStringLiteral("when"), QStringLiteral(".where"), QStringLiteral("from"),
-                 QStringLiteral("Description")},
-                line);
+        DrawRow(kHeadings, line);
         painter.setFont(plain);
         bodyTop = y;
     }
@@ -93,6 +116,11 @@ private:
 
 } // namespace
 
+QString DefaultPrintFile() {
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return (documents.exists() ? documents : QDir::home()).filePath(QStringLiteral("buglist.pdf"));
+}
+
 bool PrintBugList(QPrinter& printer, const QList<BugRow>& rows, const QDateTime& printedAt,
                   const QLocale& locale) {
     QPainter painter;
@@ -101,6 +129,6 @@ bool PrintBugList(QPrinter& printer, const QList<BugRow>& rows, const QDateTime&
     QFont font = painter.font();
     font.setPointSize(10);
     painter.setFont(font);
-    PagePrinter(printer, painter, locale.toString(printedAt, QLocale::LongFormat)).PrintRows(rows);
+    PagePrinter(printer, painter, locale.toString(printedAt, QLocale::LongFormat), rows).PrintRows(rows);
     return painter.end();
 }

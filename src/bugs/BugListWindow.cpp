@@ -11,14 +11,12 @@
 #include "net/LineSender.h"
 
 #include <QAction>
-#include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,9 +35,11 @@ BugListWindow::BugListWindow(BugListServices services, QWidget* parent)
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);
     list->setHeaderLabels({tr("when"), tr(".where"), tr("from"), tr("Description")});
-    const int widths[] = {40, 80, 80, 350};
-    for (int column = When; column <= Description; ++column)
-        list->setColumnWidth(column, widths[column]);
+    // Time, place and reporter as wide as their widest text; the description takes the rest.
+    for (int column = When; column < Description; ++column)
+        list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    list->header()->setStretchLastSection(true);
+    list->setColumnWidth(Description, 350);
     list->addTopLevelItem(new QTreeWidgetItem(QStringList{tr("End...")}));
 
     const struct {
@@ -143,11 +143,10 @@ QList<BugRow> BugListWindow::Rows() const {
 
 void BugListWindow::PrintList() {
     QPrinter printer(QPrinter::HighResolution);
-    // Without a printer the dialog still offers a PDF file; suggest one in the documents folder.
+    // Without a printer the dialog still offers a PDF file.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                      .filePath("buglist.pdf"));
+        printer.setOutputFileName(DefaultPrintFile());
     }
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Bug List"));

@@ -7,8 +7,12 @@ BugListWindow* BugLists::CreateWindow() {
     return window;
 }
 
-void BugLists::AddBugLine(const QByteArray& text) {
+BugListWindow* BugLists::OpenWindow() {
     windows.removeAll(nullptr);
-    if (!windows.isEmpty())
-        windows.first()->AddBugLine(text);
+    return windows.isEmpty() ? nullptr : windows.first().data();
+}
+
+void BugLists::AddBugLine(const QByteArray& text) {
+    if (BugListWindow* window = OpenWindow())
+        window->AddBugLine(text);
 }

@@ -13,6 +13,8 @@ public:
 
     // A new window; the caller places it in the main frame.
     BugListWindow* CreateWindow();
+    // The window that "$bugs" lines go to; null while none is open.
+    BugListWindow* OpenWindow();
     void AddBugLine(const QByteArray& text) override;
 
 private:

@@ -52,18 +52,16 @@ const Key kKeys[] = {
     {"Comfort", "Notifications", &AppSettings::Notifications},
 };
 
-// What the file keeps of the remote-control password: nothing once the keyring holds it.
-std::optional<QString> RemotePasswordForFile(const QString& password, PasswordKeyring* keyring) {
-    const QString entry = QString::fromLatin1(AppSettings::kRemotePasswordEntry);
+// The remote-control password never stays in the file (a copy an older version wrote there is
+// read once and removed): the keyring keeps it, and without one it lasts until the program ends.
+void KeepRemotePassword(const QString& password, PasswordKeyring* keyring) {
     if (!keyring)
-        return password;
-    if (password.isEmpty()) {
+        return;
+    const QString entry = QString::fromLatin1(AppSettings::kRemotePasswordEntry);
+    if (password.isEmpty())
         keyring->DeletePassword(entry);
-        return password;
-    }
-    if (keyring->WritePassword(entry, password))
-        return std::nullopt;
-    return password;
+    else
+        keyring->WritePassword(entry, password);
 }
 
 } // namespace
@@ -101,7 +99,7 @@ bool AppSettings::SaveSettings(ProfileStore& store, PasswordKeyring* keyring) co
         else if (auto number = std::get_if<int AppSettings::*>(&key.field))
             text = QString::number(this->*(*number));
         else if (key.field == Field(&AppSettings::RemotePassword))
-            text = RemotePasswordForFile(RemotePassword, keyring);
+            KeepRemotePassword(RemotePassword, keyring);
         else
             text = this->*std::get<QString AppSettings::*>(key.field);
         saved = store.WriteString(key.section, key.name, text) && saved;

@@ -55,8 +55,8 @@ struct AppSettings {
     // RemotePassword comes from the keyring when one is given and holds it.
     void LoadSettings(ProfileStore& store, PasswordKeyring* keyring = nullptr);
     // Returns false when a key could not be written; the caller may ignore it. RemotePassword
-    // goes to the keyring when one is given and takes it, and the file then keeps no copy;
-    // without a keyring it stays in the file so that remote control keeps working.
+    // goes to the keyring when one is given and takes it, never to the file: without a keyring
+    // it is lost when the program ends.
     bool SaveSettings(ProfileStore& store, PasswordKeyring* keyring = nullptr) const;
 
     // The keyring entry of RemotePassword; the blank keeps it apart from every login account.

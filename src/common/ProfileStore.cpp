@@ -159,7 +159,9 @@ bool ProfileStore::WriteInt(const QString& section, const QString& key, int valu
 
 bool ProfileStore::Save(const QStringList& newLines) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Settings are the player's own: readable by nobody else, also where an older file was.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     QByteArray bytes;
     for (const QString& line : newLines)

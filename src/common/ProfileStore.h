@@ -10,7 +10,7 @@
 // values are cut at 4095 characters, the file is created by the first write, and comments,
 // unknown sections and keys and the order of existing lines are kept when a value is written.
 // The file is read again whenever it changed on disk, so hand edits are seen. Every write
-// replaces the file atomically (a temporary file renamed over it).
+// replaces the file atomically (a temporary file renamed over it), readable by the player only.
 class ProfileStore {
 public:
     explicit ProfileStore(QString path);

@@ -8,6 +8,7 @@
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 #include <cstring>
 
@@ -27,6 +28,14 @@ qint32 Fold(qint32 value, quint32 limit) {
 
 } // namespace
 
+QString GameOwnTitle(const QString& title) {
+    static const QRegularExpression written(QStringLiteral(
+        "( - (Underground|\\d+\u00b0 \\d+'[NS] \\d+\u00b0 \\d+'[EW]) \\[-?\\d+ -?\\d+ -?\\d+\\])+$"));
+    QString own = title;
+    own.remove(written);
+    return own;
+}
+
 GameLink::GameLink(GameWindowSystem& system, AppSettings& settings, LineSender& sender, ConsoleSink& console,
                    const ConnectionInfo& connection, MainTitleSink& mainTitle)
     : system(system), settings(settings), sender(sender), console(console), connection(connection),
@@ -34,28 +43,30 @@ GameLink::GameLink(GameWindowSystem& system, AppSettings& settings, LineSender& 
 
 GameLink::~GameLink() {
     if (attached)
-        system.CloseProcess(process);
+        ReleaseGame();
 }
 
 bool GameLink::IsGameInFrontFullScreen() {
     if (!system.UnavailableReason().isEmpty())
         return false;
-    return system.IsActiveFullScreen(attached ? window : system.FindGameWindow(kGameWindowClass));
+    return system.IsActiveFullScreen(attached ? window : system.FindGameWindows(kGameWindowClass).value(0));
 }
 
-void GameLink::AttachToGame() {
+void GameLink::AttachToGame(bool mayAsk) {
     const QString unavailable = system.UnavailableReason();
     if (!unavailable.isEmpty()) {
         SayOnce(unavailableSaid, unavailable, 0);
         return;
     }
-    const GameWindow found = system.FindGameWindow(kGameWindowClass);
+    const GameWindow found = ChooseWindow(mayAsk);
     if (!found)
         return;
-    window = found;
-    const quint32 processId = system.WindowProcessId(window);
-    if (!processId)
+    const quint32 processId = system.WindowProcessId(found);
+    if (!processId || !system.HoldWindow(found))
         return;
+    window = found;
+    ownTitle.clear();
+    writtenTitle.clear();
     process = system.OpenProcess(processId);
     positionRead = false;
     console.ConsoleMessage("Attached to UO: Process ID: " + QByteArray::number(processId, 16) +
@@ -65,14 +76,41 @@ void GameLink::AttachToGame() {
     emit AttachedChanged(true);
 }
 
+GameWindow GameLink::ChooseWindow(bool mayAsk) {
+    const QList<GameWindow> found = system.FindGameWindows(kGameWindowClass);
+    QList<GameWindow> free;
+    for (const GameWindow candidate : found)
+        if (!system.IsHeldElsewhere(candidate))
+            free.append(candidate);
+    if (free.isEmpty()) {
+        if (!found.isEmpty())
+            SayOnce(allHeldSaid, QStringLiteral("The game client is attached to another Vantor."), 0);
+        return 0;
+    }
+    if (free.size() == 1)
+        return free.first();
+    if (!mayAsk || !chooser) {
+        SayOnce(severalSaid,
+                QStringLiteral("Several game clients are running: choose one with Attach to UO (F5)."), 0);
+        return 0;
+    }
+    QStringList titles;
+    for (const GameWindow candidate : free)
+        titles.append(GameOwnTitle(system.WindowTitle(candidate)).left(kTitleLimit));
+    const int chosen = chooser(titles);
+    return chosen >= 0 && chosen < free.size() ? free[chosen] : 0;
+}
+
 void GameLink::ToggleGameAttach() {
     if (!attached) {
-        AttachToGame();
+        AttachToGame(true);
         return;
     }
-    // The next attachment opens the process anew, so the handle is released here.
-    system.CloseProcess(process);
-    process = {};
+    Detach();
+}
+
+void GameLink::Detach() {
+    ReleaseGame();
     attached = false;
     // The last reported position is no longer followed: don't leave it in the program's title.
     mainTitle.SetMainWindowTitle(QString());
@@ -108,6 +146,19 @@ void GameLink::ReadGamePosition() {
     system.SetWindowTitle(window, writtenTitle);
 }
 
+// The client gets its own title back where ours is still on it, and is free for another copy
+// of the program.
+void GameLink::ReleaseGame() {
+    const QString current = system.WindowTitle(window);
+    const QString own = IsWrittenTitle(current) ? ownTitle : GameOwnTitle(current);
+    if (own != current)
+        system.SetWindowTitle(window, own);
+    system.ReleaseWindow(window);
+    // The next attachment opens the process anew, so the handle is released here.
+    system.CloseProcess(process);
+    process = {};
+}
+
 void GameLink::DetachAfterReadError(int error) {
     console.ConsoleMessage(
         "Error " + QByteArray::number(error) + " reading UO Most Likely terminated.  Detaching From UO.", 2);
@@ -124,12 +175,18 @@ void GameLink::DetachAfterReadError(int error) {
     ToggleGameAttach();
 }
 
-// The client's own title is told from ours by its length; ours reads back cut to the limit too.
+// Ours whole, or cut by a window system that keeps only the limit.
+bool GameLink::IsWrittenTitle(const QString& title) const {
+    return !writtenTitle.isEmpty() &&
+           (title == writtenTitle || (title.size() >= kTitleLimit && writtenTitle.startsWith(title)));
+}
+
+// Any other title is the client's, less what an earlier run of the program added to it.
 QString GameLink::ReadTitle() {
-    const QString title = system.WindowTitle(window).left(kTitleLimit);
-    if (title.size() != std::min<qsizetype>(writtenTitle.size(), kTitleLimit))
-        ownTitle = title;
-    return title;
+    const QString title = system.WindowTitle(window);
+    if (!IsWrittenTitle(title))
+        ownTitle = GameOwnTitle(title).left(kTitleLimit);
+    return ownTitle;
 }
 
 void GameLink::DetectShard(const QString& title) {

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 struct AppSettings;
 class ConnectionInfo;
@@ -17,8 +19,18 @@ public:
     virtual void SetMainWindowTitle(const QString& title) = 0;
 };
 
+// Asks the player which of several game clients to attach to, shown by their titles; returns
+// the index of the choice, or -1.
+using GameClientChooser = std::function<int(const QStringList& titles)>;
+
+// The game client's own part of a title that this program may have written into it ("<own> -
+// <sextant> [x y z]", possibly several times over from earlier runs); other titles are whole.
+QString GameOwnTitle(const QString& title);
+
 // The link to the game client: finds its window, reads the player's position from its memory,
 // reports it to the server and writes it into the client's title; types text into the client.
+// A client that another copy of the program on the same desktop is attached to is left alone.
+// The client's own title is given back on detaching and when the link ends.
 class GameLink : public QObject {
     Q_OBJECT
 public:
@@ -26,10 +38,12 @@ public:
              const ConnectionInfo& connection, MainTitleSink& mainTitle);
     ~GameLink() override;
 
-    // Silent when the game isn't running.
-    void AttachToGame();
-    // The F5 command: detaches when attached, else tries to attach.
+    // Silent when the game isn't running. With several free clients it attaches only when it may
+    // ask the player which one (and a chooser is set); otherwise it says once to use F5.
+    void AttachToGame(bool mayAsk = false);
+    // The F5 command: detaches when attached, else tries to attach, asking among several clients.
     void ToggleGameAttach();
+    void SetClientChooser(GameClientChooser choose) { chooser = std::move(choose); }
     // One read of the position record; a failed read detaches.
     void ReadGamePosition();
     // Every 8th tick: sends "/pos" (when registered) and sets the main window's title.
@@ -56,6 +70,11 @@ signals:
     void AttachedChanged(bool attached);
 
 private:
+    // The free game window to attach to; 0 when there is none or the player chose none.
+    GameWindow ChooseWindow(bool mayAsk);
+    void Detach();
+    void ReleaseGame();
+    bool IsWrittenTitle(const QString& title) const;
     void DetachAfterReadError(int error);
     QString ReadTitle();
     void DetectShard(const QString& title);
@@ -76,6 +95,9 @@ private:
     int shardIndex = 0;
     QString ownTitle;
     QString writtenTitle;
+    GameClientChooser chooser;
     bool unavailableSaid = false;
     bool adviceSaid = false;
+    bool severalSaid = false;
+    bool allHeldSaid = false;
 };

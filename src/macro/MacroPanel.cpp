@@ -1,9 +1,12 @@
 #include "macro/MacroPanel.h"
 
 #include "common/AppSettings.h"
+#include "common/PasswordKeyring.h"
+#include "common/Prompts.h"
 #include "macro/MacroEngine.h"
 #include "macro/MacroTable.h"
 #include "macro/MouseClickSetup.h"
+#include "macro/RemoteControl.h"
 #include "macro/RemotePasswordDialog.h"
 
 #include <QCheckBox>
@@ -11,12 +14,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -35,6 +39,12 @@ public:
         for (int key = 1; key <= 12; ++key)
             list->addItem(QStringLiteral("F%1").arg(key));
         list->addItem(kMouseChoice);
+        // A choice in the list is the end of the edit, without a further click or key.
+        auto* self = const_cast<MacroKeyDelegate*>(this);
+        connect(list, &QComboBox::activated, self, [self, list] {
+            emit self->commitData(list);
+            emit self->closeEditor(list);
+        });
         return list;
     }
 
@@ -74,6 +84,9 @@ MacroPanel::MacroPanel(MacroPanelServices services, QWidget* parent)
     : QDialog(parent), services(services), view(new QTableView), useMacros(new QCheckBox),
       passwordNote(new QLabel) {
     setWindowTitle(tr("Vantor Macro Control"));
+    // A window of its own, not a dialog of the main window: window managers minimise a dialog's
+    // main window with it.
+    setWindowFlags(Qt::Window);
     view->setModel(&services.table);
     view->setItemDelegate(new MacroKeyDelegate(this));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -137,11 +150,29 @@ void MacroPanel::EditMouseMacro(int row) {
         services.table.SetCellText(row, MacroTable::KeyColumn, setup.KeyText());
 }
 
+// The password goes to the keyring at once; without one it lasts until the program ends (the
+// settings file never holds it), which is said the first time.
 void MacroPanel::SetRemotePassword() {
     RemotePasswordDialog dialog(services.prompts, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    services.settings.RemotePassword = dialog.Password();
+    const QString password = dialog.Password();
+    services.settings.RemotePassword = password;
+    const QString entry = QString::fromLatin1(AppSettings::kRemotePasswordEntry);
+    bool kept = true;
+    if (password.isEmpty())
+        services.keyring.DeletePassword(entry);
+    else
+        kept = services.keyring.WritePassword(entry, password);
+    if (!kept && !keyringMissingSaid) {
+        keyringMissingSaid = true;
+        services.prompts.MessageBox(tr("No keyring is available on this desktop, so the remote password is "
+                                       "kept only until Vantor ends."),
+                                    dialog.windowTitle());
+        // The message belongs to the main window and brought it to the front; come back above it.
+        raise();
+        activateWindow();
+    }
     UpdatePasswordNote();
 }
 
@@ -152,13 +183,18 @@ void MacroPanel::DeleteFocusedMacro() {
 }
 
 void MacroPanel::UpdatePasswordNote() {
-    const bool none = services.settings.RemotePassword.isEmpty();
-    passwordNote->setText(none ? tr("No remote password is set: remote control is refused until one is.")
-                               : QString());
-    passwordNote->setVisible(none);
+    const QString& password = services.settings.RemotePassword;
+    const QString note = password.isEmpty()
+                             ? tr("No remote password is set: remote control is refused until one is.")
+                             : RemoteControl::PasswordProblem(password);
+    passwordNote->setText(note);
+    passwordNote->setVisible(!note.isEmpty());
 }
 
 void MacroPanel::showEvent(QShowEvent* event) {
+    // Qt makes a window with a parent transient for it, before it is shown.
+    if (windowHandle())
+        windowHandle()->setTransientParent(nullptr);
     QDialog::showEvent(event);
     emit VisibleChanged(true);
 }

@@ -6,6 +6,7 @@ class GameLink;
 class GameWindowSystem;
 class MacroEngine;
 class MacroTable;
+class PasswordKeyring;
 class Prompts;
 class QCheckBox;
 class QLabel;
@@ -19,10 +20,12 @@ struct MacroPanelServices {
     GameLink& link;
     GameWindowSystem& system;
     Prompts& prompts;
+    PasswordKeyring& keyring; // keeps the remote password
 };
 
 // "Vantor Macro Control": the modeless panel with the macro table and the switches of the macros
-// and of remote control. It is hidden and shown, not closed, for the life of the program.
+// and of remote control. It is hidden and shown, not closed, for the life of the program, and
+// is a window of its own that is minimised apart from the main window.
 class MacroPanel : public QDialog {
     Q_OBJECT
 public:
@@ -48,4 +51,5 @@ private:
     QTableView* view;
     QCheckBox* useMacros;
     QLabel* passwordNote;
+    bool keyringMissingSaid = false;
 };

@@ -80,7 +80,7 @@ int MacroTable::InsertMacro(const QStringList& cells) {
         row << QString();
     const auto at =
         std::upper_bound(rows.cbegin(), rows.cend(), row, [](const QStringList& a, const QStringList& b) {
-            return a[NumberColumn] < b[NumberColumn];
+            return AtoI(a[NumberColumn]) < AtoI(b[NumberColumn]);
         });
     const int position = int(at - rows.cbegin());
     beginInsertRows({}, position, position);

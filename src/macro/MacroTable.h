@@ -6,8 +6,8 @@
 class ProfileStore;
 
 // The timed macros: one row per macro, the cell texts are the data. Rows are kept in the order
-// of the text of their number cell at the moment they were inserted ("10" sorts between "1" and
-// "2"); editing a cell later does not move its row. Rows are shown, saved and fired in this order.
+// of the number in their number cell at the moment they were inserted (1, 2, ... 10, 11); editing
+// a cell later does not move its row. Rows are shown, saved and fired in this order.
 class MacroTable : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     QString Cell(int row, int column) const;
     // "Add Macro": number count + 1, key "None", delay "Off", series "None".
     void AddMacro();
-    // Inserts the four cell texts where the number text sorts; returns the new row.
+    // Inserts the four cell texts where their number sorts; returns the new row.
     int InsertMacro(const QStringList& cells);
     // Deletes the row and renumbers the rest 1..n.
     void DeleteMacro(int row);

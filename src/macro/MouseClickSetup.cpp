@@ -1,5 +1,6 @@
 #include "macro/MouseClickSetup.h"
 
+#include "common/DialogWidth.h"
 #include "game/GameLink.h"
 #include "macro/MacroEngine.h"
 #include "platform/GameWindowSystem.h"
@@ -47,6 +48,7 @@ MouseClickSetup::MouseClickSetup(GameLink& link, GameWindowSystem& system, QWidg
         find->setText(tr("UO Not Running"));
     }
     connect(find, &QPushButton::clicked, this, &MouseClickSetup::StartFinding);
+    WidenForTitle(this);
 }
 
 void MouseClickSetup::SetMacro(const MouseMacro& macro) {

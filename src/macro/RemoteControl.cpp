@@ -37,9 +37,16 @@ QByteArray OnOff(bool on) {
 
 RemoteControl::RemoteControl(RemoteControlServices services) : services(std::move(services)) {}
 
+QString RemoteControl::PasswordProblem(const QString& password) {
+    if (!password.contains(QLatin1Char(' ')))
+        return {};
+    return QStringLiteral("A remote password cannot contain blanks: remote notes are cut into words at "
+                          "blanks, so it would never match.");
+}
+
 void RemoteControl::HandleRemoteNote(const QByteArray& sender, const QByteArray& password,
                                      const QByteArray& command) {
-    if (IsLockedOut(sender))
+    if (IsRefusingAll() || IsLockedOut(sender))
         return;
     const QByteArray expected = services.settings.RemotePassword.toUtf8();
     if (expected.isEmpty() || !SamePassword(password, expected)) {
@@ -53,6 +60,7 @@ void RemoteControl::HandleRemoteNote(const QByteArray& sender, const QByteArray&
                                                 " failed the remote password check three times; remote notes "
                                                 "from them are ignored for a minute.\n",
                                             2);
+        CountFailureOfAll();
         return;
     }
     failures.remove(sender);
@@ -83,13 +91,40 @@ bool RemoteControl::IsLockedOut(const QByteArray& sender) {
 }
 
 bool RemoteControl::CountFailure(const QByteArray& sender) {
+    const qint64 now = services.clock.Milliseconds();
     if (failures.size() >= kMaxTrackedSenders && !failures.contains(sender))
-        failures.removeIf([](const auto& entry) { return !entry.value().lockedUntil; });
+        failures.removeIf([now](const auto& entry) { return entry.value().lockedUntil <= now; });
     Failures& entry = failures[sender];
     if (++entry.count < kAllowedFailures)
         return false;
-    entry.lockedUntil = services.clock.Milliseconds() + kLockoutMilliseconds;
+    entry.lockedUntil = now + kLockoutMilliseconds;
     return true;
+}
+
+void RemoteControl::CountFailureOfAll() {
+    const qint64 now = services.clock.Milliseconds();
+    recentFailures.append(now);
+    while (recentFailures.first() <= now - 60 * 1000)
+        recentFailures.removeFirst();
+    if (recentFailures.size() <= kAllowedFailuresPerMinute)
+        return;
+    recentFailures.clear();
+    failures.clear();
+    refusingAllUntil = now + kRefuseAllMilliseconds;
+    services.console.ConsoleMessage("ATTENTION: more than " + QByteArray::number(kAllowedFailuresPerMinute) +
+                                        " wrong remote passwords arrived within a minute; every remote note "
+                                        "is refused for the next " +
+                                        QByteArray::number(kRefuseAllMilliseconds / 60000) + " minutes.\n",
+                                    2);
+}
+
+bool RemoteControl::IsRefusingAll() {
+    if (!refusingAllUntil)
+        return false;
+    if (services.clock.Milliseconds() < refusingAllUntil)
+        return true;
+    refusingAllUntil = 0;
+    return false;
 }
 
 void RemoteControl::ToggleMacros(const QByteArray& sender) {

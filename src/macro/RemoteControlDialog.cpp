@@ -1,6 +1,8 @@
 #include "macro/RemoteControlDialog.h"
 
+#include "common/DialogWidth.h"
 #include "common/WireText.h"
+#include "macro/RemoteControl.h"
 #include "net/Commands.h"
 #include "net/LineSender.h"
 
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,6 +71,10 @@ RemoteControlDialog::RemoteControlDialog(const QByteArray& nick, LineSender& sen
       transmit(new QPushButton(tr("&Transmit Next Key Pressed"))) {
     setWindowTitle(EscapeWindowTitle(tr("Remotely Control %1").arg(DecodeWireText(nick))));
     password->setEchoMode(QLineEdit::Password);
+    // The controlled side cannot take a password with a blank: none can be typed here either.
+    password->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^ ]*")), password));
+    password->setToolTip(RemoteControl::PasswordProblem(QStringLiteral(" ")));
     const auto button = [this](const QString& text, auto action) {
         auto* created = new QPushButton(text);
         created->setAutoDefault(false);
@@ -116,6 +123,7 @@ RemoteControlDialog::RemoteControlDialog(const QByteArray& nick, LineSender& sen
     closeRow->addWidget(button(tr("Cancel"), &QDialog::reject));
     layout->addLayout(closeRow);
 
+    WidenForTitle(this);
     qApp->installEventFilter(this);
 }
 

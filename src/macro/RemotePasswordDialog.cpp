@@ -1,6 +1,8 @@
 #include "macro/RemotePasswordDialog.h"
 
+#include "common/DialogWidth.h"
 #include "common/Prompts.h"
+#include "macro/RemoteControl.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -33,6 +35,7 @@ RemotePasswordDialog::RemotePasswordDialog(Prompts& prompts, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+    WidenForTitle(this);
 }
 
 QString RemotePasswordDialog::Password() const {
@@ -42,6 +45,11 @@ QString RemotePasswordDialog::Password() const {
 void RemotePasswordDialog::accept() {
     if (password->text() != verify->text()) {
         prompts.MessageBox(tr("Passwords do NOT match... try again"), windowTitle());
+        return;
+    }
+    const QString problem = RemoteControl::PasswordProblem(password->text());
+    if (!problem.isEmpty()) {
+        prompts.MessageBox(problem, windowTitle());
         return;
     }
     QDialog::accept();

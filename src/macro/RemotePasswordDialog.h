@@ -4,8 +4,9 @@
 class Prompts;
 class QLineEdit;
 
-// "Password for Remote Control": the password entered twice. OK with two different texts says
-// so and stays open. The password is never shown: both fields start empty and echo no text.
+// "Password for Remote Control": the password entered twice. OK with two different texts, or
+// with a password that remote notes cannot carry, says so and stays open. The password is never shown: both
+// fields start empty and echo no text.
 class RemotePasswordDialog : public QDialog {
     Q_OBJECT
 public:

@@ -11,13 +11,22 @@ void FakeGameWindowSystem::SetPosition(qint32 x, qint32 y, qint32 z) {
     qToLittleEndian(z, memory.data() + 8);
 }
 
-GameWindow FakeGameWindowSystem::FindGameWindow(const QString& className) {
+QList<GameWindow> FakeGameWindowSystem::FindGameWindows(const QString& className) {
     calls << "Find " + className;
-    return window;
+    if (!window)
+        return {};
+    return QList<GameWindow>{window} + otherWindows.keys();
+}
+
+bool FakeGameWindowSystem::HoldWindow(GameWindow w) {
+    if (heldElsewhere.contains(w))
+        return false;
+    held.insert(w);
+    return true;
 }
 
 quint32 FakeGameWindowSystem::WindowProcessId(GameWindow w) {
-    return w == window ? processId : 0;
+    return w == window || otherWindows.contains(w) ? processId : 0;
 }
 
 ProcessHandle FakeGameWindowSystem::OpenProcess(quint32 id) {
@@ -42,13 +51,15 @@ int FakeGameWindowSystem::ReadMemory(const ProcessHandle&, quint64 address, char
 }
 
 QString FakeGameWindowSystem::WindowTitle(GameWindow w) {
-    return w == window ? title : QString();
+    return w == window ? title : otherWindows.value(w);
 }
 
 void FakeGameWindowSystem::SetWindowTitle(GameWindow w, const QString& text) {
     calls << "SetTitle " + text;
     if (w == window)
         title = text;
+    else if (otherWindows.contains(w))
+        otherWindows[w] = text;
 }
 
 void FakeGameWindowSystem::PostKeyDown(GameWindow, quint32 virtualKey, quint32 keyData) {

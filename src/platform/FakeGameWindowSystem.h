@@ -1,10 +1,13 @@
 #pragma once
 #include "platform/GameWindowSystem.h"
 
+#include <QMap>
+#include <QSet>
 #include <QStringList>
 
 // A scripted game for tests: one window, one process with a block of memory, and a record of
-// every call that reaches the game ("KeyDown 13 1", "Char 97 1", "SetTitle ...", ...).
+// every call that reaches the game ("KeyDown 13 1", "Char 97 1", "SetTitle ...", ...); further
+// game windows with their titles, and the windows that another copy of the program holds.
 class FakeGameWindowSystem : public GameWindowSystem {
 public:
     QString unavailableReason;
@@ -16,7 +19,10 @@ public:
     QByteArray memory;
     int readError = 0; // when set, every read fails with it
     QString title;
-    QPoint clientOrigin; // where the game window's client area sits on the screen
+    QMap<GameWindow, QString> otherWindows; // found after `window`, with the same process
+    QSet<GameWindow> heldElsewhere;
+    QSet<GameWindow> held; // by this program
+    QPoint clientOrigin;   // where the game window's client area sits on the screen
     bool activeFullScreen = false;
     QStringList calls;
 
@@ -26,7 +32,10 @@ public:
 
     QString UnavailableReason() const override { return unavailableReason; }
     QString ReadErrorAdvice(int) const override { return readErrorAdvice; }
-    GameWindow FindGameWindow(const QString& className) override;
+    QList<GameWindow> FindGameWindows(const QString& className) override;
+    bool HoldWindow(GameWindow w) override;
+    void ReleaseWindow(GameWindow w) override { held.remove(w); }
+    bool IsHeldElsewhere(GameWindow w) override { return heldElsewhere.contains(w); }
     quint32 WindowProcessId(GameWindow window) override;
     ProcessHandle OpenProcess(quint32 processId) override;
     void CloseProcess(const ProcessHandle& process) override;

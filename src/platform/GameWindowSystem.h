@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <memory>
@@ -25,7 +26,14 @@ public:
     // Advice for a memory read error that the player can fix (a refused permission); empty otherwise.
     virtual QString ReadErrorAdvice(int errorCode) const = 0;
 
-    virtual GameWindow FindGameWindow(const QString& className) = 0;
+    // Every game window: those of the class first, then those only recognised by their title.
+    virtual QList<GameWindow> FindGameWindows(const QString& className) = 0;
+    // Marks the window as held by this program, so that another copy of the program on the same
+    // desktop leaves it alone; false when another copy holds it. A mark ends with the program that
+    // made it, also when that program crashes.
+    virtual bool HoldWindow(GameWindow window) = 0;
+    virtual void ReleaseWindow(GameWindow window) = 0;
+    virtual bool IsHeldElsewhere(GameWindow window) = 0;
     // 0 when the owner is unknown.
     virtual quint32 WindowProcessId(GameWindow window) = 0;
     virtual ProcessHandle OpenProcess(quint32 processId) = 0;

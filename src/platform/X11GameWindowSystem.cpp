@@ -148,6 +148,8 @@ public:
         netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         netWmState = XInternAtom(display, "_NET_WM_STATE", False);
         netWmStateFullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        // Owns the selections that mark the game windows this program holds; never mapped.
+        holder = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     }
     ~X11GameWindowSystem() override {
         if (!display)
@@ -178,14 +180,43 @@ public:
             "docs/game-link.md.");
     }
 
-    GameWindow FindGameWindow(const QString& className) override {
+    QList<GameWindow> FindGameWindows(const QString& className) override {
         if (!display)
-            return 0;
+            return {};
         DrainEvents();
-        const QByteArray name = className.toLatin1();
-        GameWindow byTitle = 0;
-        const GameWindow byClass = Search(DefaultRootWindow(display), name, 0, byTitle);
-        return byClass ? byClass : byTitle;
+        QList<GameWindow> byClass, byTitle;
+        Search(DefaultRootWindow(display), className.toLatin1(), 0, byClass, byTitle);
+        return byClass + byTitle;
+    }
+
+    // The mark is the ownership of a selection named after the window. The X server gives a
+    // selection up by itself when the connection of its owner closes, so a program that crashed
+    // holds nothing.
+    bool HoldWindow(GameWindow window) override {
+        if (!display || !window)
+            return false;
+        const Atom selection = HoldSelection(window);
+        const Window owner = XGetSelectionOwner(display, selection);
+        if (owner != None && owner != holder)
+            return false;
+        XSetSelectionOwner(display, selection, holder, CurrentTime);
+        return XGetSelectionOwner(display, selection) == holder;
+    }
+
+    void ReleaseWindow(GameWindow window) override {
+        if (!display || !window)
+            return;
+        const Atom selection = HoldSelection(window);
+        if (XGetSelectionOwner(display, selection) == holder)
+            XSetSelectionOwner(display, selection, None, CurrentTime);
+        XFlush(display);
+    }
+
+    bool IsHeldElsewhere(GameWindow window) override {
+        if (!display || !window)
+            return false;
+        const Window owner = XGetSelectionOwner(display, HoldSelection(window));
+        return owner != None && owner != holder;
     }
 
     quint32 WindowProcessId(GameWindow window) override {
@@ -302,38 +333,42 @@ public:
     }
 
 private:
-    // Depth-first through the window tree: a match of WM_CLASS wins at once; the first window
-    // whose title begins with the name is kept in byTitle, but only where it belongs to a program
+    // Depth-first through the window tree: windows whose WM_CLASS matches go to byClass; windows
+    // whose title begins with the name go to byTitle, but only where they belong to a program
     // running under Wine, which names the class after the executable: a browser showing a page
-    // about the game is not the game. Only client windows carry WM_CLASS;
-    // reparenting window managers put them one or two levels below the root inside frames.
-    GameWindow Search(Window parent, const QByteArray& name, int depth, GameWindow& byTitle) {
+    // about the game is not the game. Only client windows carry WM_CLASS; reparenting window
+    // managers put them one or two levels below the root inside frames.
+    void Search(Window parent, const QByteArray& name, int depth, QList<GameWindow>& byClass,
+                QList<GameWindow>& byTitle) {
         Window root = 0, parentOfParent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
-            return 0;
-        GameWindow found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
+            return;
+        for (unsigned int i = 0; i < count; ++i) {
             const Window child = children[i];
             XClassHint hint{};
             if (!XGetClassHint(display, child, &hint)) {
                 if (depth < 2)
-                    found = Search(child, name, depth + 1, byTitle);
+                    Search(child, name, depth + 1, byClass, byTitle);
                 continue;
             }
             if (name == hint.res_name || name == hint.res_class)
-                found = child;
-            else if (!byTitle && WindowTitle(child).startsWith(QString::fromLatin1(name)) &&
+                byClass.append(child);
+            else if (WindowTitle(child).startsWith(QString::fromLatin1(name)) &&
                      (NamesWineProgram(hint.res_name) || NamesWineProgram(hint.res_class) ||
                       IsWineProcess(WindowProcessId(child))))
-                byTitle = child;
+                byTitle.append(child);
             XFree(hint.res_name);
             XFree(hint.res_class);
         }
         if (children)
             XFree(children);
-        return found;
+    }
+
+    Atom HoldSelection(GameWindow window) {
+        const QByteArray name = "_VANTOR_HOLDS_" + QByteArray::number(window, 16);
+        return XInternAtom(display, name.constData(), False);
     }
 
     // The property's bytes (format 8) or longs (format 32); a null array when it is missing or of
@@ -488,6 +523,7 @@ private:
     Atom netActiveWindow = 0;
     Atom netWmState = 0;
     Atom netWmStateFullScreen = 0;
+    Window holder = 0;
 };
 
 } // namespace

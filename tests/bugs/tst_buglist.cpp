@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -92,8 +93,11 @@ private slots:
     void bugLineWithoutWindowIsIgnored();
     void commandsActOnTheFocusedEntry();
     void addBugSendsTwoBlanks();
+    void columnsFitTheirContent();
     void printsPagesWithTheHeader();
-    void showBugListOpensAHiddenBugsTab();
+    void printedColumnsFitTheirContent();
+    void defaultPrintFileIsInAFolderThatExists();
+    void showBugListBringsTheListToTheFront();
 };
 
 void TestBugList::bugLineCutting_data() {
@@ -215,6 +219,23 @@ void TestBugList::addBugSendsTwoBlanks() {
     delete window;
 }
 
+// Time, place and reporter are shown whole, whatever the font and however long the nick.
+void TestBugList::columnsFitTheirContent() {
+    BugFixture b;
+    b.f.settings.ClassicTimestamps = false; // the locale's time, "12:00 PM" in some
+    BugListWindow* window = b.lists.CreateWindow();
+    window->resize(700, 300);
+    window->show();
+    window->AddBugLine("Sir_Reginald_of_the_Longest_Nickname (12345 12345 door)");
+    const QTreeWidget* list = window->List();
+    const QFontMetrics metrics(list->font());
+    for (int column = 0; column < 3; ++column) {
+        const QString text = list->topLevelItem(0)->text(column);
+        QTRY_VERIFY2(list->columnWidth(column) >= metrics.horizontalAdvance(text), qPrintable(text));
+    }
+    delete window;
+}
+
 // Printing to a PDF file needs no printer; every page carries the header, and the rows follow.
 void TestBugList::printsPagesWithTheHeader() {
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
@@ -243,9 +264,51 @@ void TestBugList::printsPagesWithTheHeader() {
         QVERIFY2(text.contains(cell), cell);
 }
 
-// "&Show BugList" in the program: a hidden window behind a "Bugs" tab that shows it, titled
-// "Bugs"; "$bugs" lines then reach it.
-void TestBugList::showBugListOpensAHiddenBugsTab() {
+// The time, place and reporter columns of the printout hold their widest cell, so nothing of
+// them is cut short; the description wraps in what is left. (The list's old fixed widths cut
+// "08:15:59 PM" to "08:1…".)
+void TestBugList::printedColumnsFitTheirContent() {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is needed to read the printout");
+    QTemporaryDir dir;
+    const QList<BugRow> rows = {{"08:15:59 PM", "12345 12345", "Sir_Reginald_Longnick",
+                                 QString("a long description ").repeated(30) + "END"},
+                                {"3:07", "1 2", "Ann", "short"}};
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("bugs.pdf"));
+    QVERIFY(PrintBugList(printer, rows, QDateTime(QDate(2026, 12, 13), QTime(8, 15))));
+    QProcess reader;
+    reader.start(pdftotext, {"-layout", dir.filePath("bugs.pdf"), "-"});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    for (const char* cell : {"08:15:59 PM", "12345 12345", "Sir_Reginald_Longnick", "END"})
+        QVERIFY2(text.contains(cell), qPrintable(cell + QString("\n") + text));
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text)); // nothing elided
+}
+
+// Without a documents folder the suggested PDF file lies in the home folder.
+void TestBugList::defaultPrintFileIsInAFolderThatExists() {
+    QTemporaryDir home;
+    // Where the documents folder is depends on these alone; both are put back afterwards.
+    const char* const names[] = {"HOME", "XDG_CONFIG_HOME"};
+    QList<std::optional<QByteArray>> saved;
+    for (const char* name : names)
+        saved.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    const QString withoutDocuments = DefaultPrintFile();
+    QDir(home.path()).mkdir("Documents");
+    const QString withDocuments = DefaultPrintFile();
+    for (int i = 0; i < 2; ++i)
+        saved[i] ? qputenv(names[i], *saved[i]) : qunsetenv(names[i]);
+    QCOMPARE(withoutDocuments, home.filePath("buglist.pdf"));
+    QCOMPARE(withDocuments, home.filePath("Documents/buglist.pdf"));
+}
+
+// "&Show BugList" in the program: a window in front under a "Bugs" tab, titled "Bugs", which
+// "$bugs" lines then reach; the command again brings that list back to the front.
+void TestBugList::showBugListBringsTheListToTheFront() {
     StartedProgram program;
     QVERIFY(program.Start());
     Application& app = *program.app;
@@ -255,7 +318,8 @@ void TestBugList::showBugListOpensAHiddenBugsTab() {
     const QList<QWidget*> windows = frame->Children(ChildKind::Bugs);
     QCOMPARE(windows.size(), 1);
     auto* window = qobject_cast<BugListWindow*>(windows.first());
-    QVERIFY(window && window->parentWidget()->isHidden());
+    QVERIFY(window && window->parentWidget()->isVisible());
+    QVERIFY(frame->IsActiveChild(window));
     QCOMPARE(window->windowTitle(), "Bugs");
     QuickSwitch* tabs = frame->Tabs();
     QCOMPARE(tabs->tabText(tabs->count() - 1), "Bugs");
@@ -263,10 +327,12 @@ void TestBugList::showBugListOpensAHiddenBugsTab() {
     app.Link().DispatchServerLine("$bugs Bob (1523 1670 door does not open)\r");
     QCOMPARE(window->Rows().size(), 1);
     QCOMPARE(window->windowTitle(), "2TA Buglist");
-    QCOMPARE(tabs->Mark(window), 0);
-    // The splash picture may still lie over the bar: the tab's click signal stands for the click.
-    emit tabs->tabBarClicked(tabs->count() - 1);
-    QVERIFY(window->parentWidget()->isVisible());
+
+    frame->ActivateChild(frame->Children(ChildKind::Console).value(0));
+    QVERIFY(!frame->IsActiveChild(window));
+    frame->showBugListAction->trigger();
+    QCOMPARE(frame->Children(ChildKind::Bugs), windows);
+    QVERIFY(frame->IsActiveChild(window));
 }
 
 QTEST_MAIN(TestBugList)

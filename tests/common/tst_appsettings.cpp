@@ -104,7 +104,7 @@ private slots:
                                         "GotoCommand=.goto\nShowBugList=Off\nClassicTimestamps=Off\n\n"
                                         "[AutoExec]\nRunAutoexecOnConnect=Off\nConnectOnStartup=Off\n"
                                         "RunMacrosOnStartup=Off\n\n"
-                                        "[Remote]\nAllowRemoteControl=Off\nRemotePassword=pw\n\n"
+                                        "[Remote]\nAllowRemoteControl=Off\n\n"
                                         "[Maps]\nVectors=On\nOverlayChat=On\nOverlayTimeout=15\n"
                                         "LengthofTrails=2\n\n"
                                         "[Game]\nLaunchCommand=\n\n"
@@ -127,8 +127,8 @@ private slots:
         QVERIFY(ini.Read().startsWith("; hand notes\n[Misc]\nAutoJoinOnInvite=Off\nUnknown=kept\n"));
     }
 
-    // The remote-control password leaves the file (also a copy an older save left there) once
-    // the keyring holds it; without a keyring it is kept in the file.
+    // The remote-control password never stays in the file (a copy an older save left there is
+    // read and removed); the keyring keeps it, and without one it is not kept at all.
     void remotePasswordInTheKeyring() {
         ini.Write("[Remote]\nAllowRemoteControl=On\nRemotePassword=old\n");
         ProfileStore store(ini.Path());
@@ -148,12 +148,13 @@ private slots:
 
         MemoryKeyring none(false);
         QVERIFY(loaded.SaveSettings(store, &none));
-        QCOMPARE(store.GetString("Remote", "RemotePassword"), QStringLiteral("s3cret"));
+        QVERIFY(loaded.SaveSettings(store));
+        QVERIFY(!ini.Read().contains("s3cret"));
 
         loaded.RemotePassword.clear();
         QVERIFY(loaded.SaveSettings(store, &keyring));
         QVERIFY(keyring.entries.isEmpty());
-        QVERIFY(ini.Read().contains("RemotePassword=\n"));
+        QVERIFY(!ini.Read().contains("RemotePassword"));
     }
 
     void fileNameSettingWritesItsFallback() {

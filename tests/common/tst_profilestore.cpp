@@ -118,6 +118,20 @@ private slots:
         QCOMPARE(ini.Read(), QByteArray("[Misc]\nKey=x\n"));
     }
 
+    // Created or rewritten, the file is the player's alone, whatever the umask or the old mode.
+    void fileIsReadableByThePlayerOnly() {
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        ProfileStore store(ini.Path());
+        QVERIFY(store.WriteString("Misc", "Key", QStringLiteral("x")));
+        QCOMPARE(QFile::permissions(ini.Path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
+        QVERIFY(
+            QFile::setPermissions(ini.Path(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(store.WriteString("Misc", "Key", QStringLiteral("y")));
+        QCOMPARE(QFile::permissions(ini.Path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
+    }
+
     // A value never adds lines to the file: it is cut at the first line break or NUL.
     void writtenValueIsOneLineOfAtMost4095() {
         ProfileStore store(ini.Path());

@@ -200,6 +200,96 @@ private slots:
         QCOMPARE(f.mainTitle.titles, (QStringList{"6° 41'S 5° 25'E", QString()}));
     }
 
+    // A title that an earlier run wrote, once or again and again, is not taken as the client's
+    // own: its own part is found in it. A title that only looks a little like ours is whole.
+    void titleWrittenEarlierIsNotTheClients_data() {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("own");
+        const QString own = "Ultima Online - Chesapeake";
+        QTest::newRow("the client's own") << own << own;
+        QTest::newRow("left by one run") << own + " - 4° 56'S 12° 3'E [1380 1680 0]" << own;
+        QTest::newRow("left by two runs")
+            << own + " - 4° 56'S 12° 3'E [1380 1680 0] - 4° 56'S 12° 3'E [1380 1680 0]" << own;
+        QTest::newRow("underground") << own + " - Underground [5200 100 -5]" << own;
+        QTest::newRow("looks like a position") << own + " [1 2 3]" << own + " [1 2 3]";
+    }
+    void titleWrittenEarlierIsNotTheClients() {
+        QFETCH(QString, found);
+        QFETCH(QString, own);
+        Fixture f;
+        f.game.title = found;
+        f.Ticks(1);
+        QCOMPARE(f.game.title, own + " - 6° 41'S 5° 25'E [1400 1700 5]");
+    }
+
+    // The client gets its own title back on Detach and when the link ends (the program exits);
+    // a title the client has set since is left alone.
+    void ownTitleComesBackOnDetachAndExit() {
+        Fixture f;
+        f.game.title = "Ultima Online - Chesapeake - 4° 56'S 12° 3'E [1380 1680 0]";
+        f.Ticks(1);
+        f.link.ToggleGameAttach();
+        QCOMPARE(f.game.title, "Ultima Online - Chesapeake");
+
+        f.game.SetPosition(1401, 1700, 5);
+        f.Ticks(1);
+        f.game.title = "Ultima Online - Baja";
+        f.link.ToggleGameAttach();
+        QCOMPARE(f.game.title, "Ultima Online - Baja");
+
+        auto exiting =
+            std::make_unique<GameLink>(f.game, f.settings, f.sender, f.console, f.connection, f.mainTitle);
+        exiting->AttachToGame();
+        exiting->ReadGamePosition();
+        QCOMPARE(f.game.title, "Ultima Online - Baja - 6° 41'S 5° 29'E [1401 1700 5]");
+        exiting.reset();
+        QCOMPARE(f.game.title, "Ultima Online - Baja");
+        QVERIFY(f.game.held.isEmpty());
+    }
+
+    // Clients that another copy of the program holds are skipped. Among several free ones a tick
+    // takes none and says once how to choose; F5 asks by their own titles.
+    void choosesAmongSeveralClients() {
+        Fixture f;
+        constexpr GameWindow kBaja = 0x2c00001, kOther = 0x2e00001;
+        f.game.otherWindows = {{kBaja, "Ultima Online - Baja - 1° 2'N 3° 4'E [1 2 3]"},
+                               {kOther, "Ultima Online\n<b>Origin</b>"}};
+        const auto said = [&f](const QByteArray& text) {
+            return std::count_if(f.console.messages.cbegin(), f.console.messages.cend(),
+                                 [&text](const auto& message) { return message.first == text; });
+        };
+        f.Ticks(2);
+        QVERIFY(!f.link.IsAttached());
+        QCOMPARE(said("Several game clients are running: choose one with Attach to UO (F5)."), 1);
+
+        QStringList offered;
+        f.link.SetClientChooser([&offered](const QStringList& titles) {
+            offered = titles;
+            return 1;
+        });
+        f.link.ToggleGameAttach();
+        QCOMPARE(offered, (QStringList{"Ultima Online - Chesapeake", "Ultima Online - Baja",
+                                       "Ultima Online\n<b>Origin</b>"}));
+        QVERIFY(f.link.IsAttached());
+        QCOMPARE(f.link.Window(), kBaja);
+        QCOMPARE(f.game.held, QSet<GameWindow>{kBaja});
+        f.link.ToggleGameAttach();
+        QVERIFY(f.game.held.isEmpty());
+        f.link.SetClientChooser([](const QStringList&) { return -1; });
+        f.link.ToggleGameAttach();
+        QVERIFY(!f.link.IsAttached());
+
+        // One client left free: taken at the next tick without asking.
+        f.game.heldElsewhere = {f.game.window, kOther};
+        f.Ticks(1);
+        QCOMPARE(f.link.Window(), kBaja);
+        f.link.ToggleGameAttach();
+        f.game.heldElsewhere.insert(kBaja);
+        f.Ticks(3);
+        QVERIFY(!f.link.IsAttached());
+        QCOMPARE(said("The game client is attached to another Vantor."), 1);
+    }
+
     // The client's own title stays the base of ours even when it was learned before the login,
     // and when our title is longer than the 79 characters that are read back.
     void ownTitleSurvivesLoginAndLongTitles() {

@@ -135,7 +135,7 @@ private slots:
     void keysReachTheGame() {
         QVERIFY(StartFakeGame({}));
         std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
-        const GameWindow window = system->FindGameWindow("Ultima Online");
+        const GameWindow window = system->FindGameWindows("Ultima Online").value(0);
         QVERIFY(window);
         const QList<QPair<quint32, QByteArray>> keys = {{0x70, "F1"},    {0x7B, "F12"},   {0x0D, "Return"},
                                                         {0x09, "Tab"},   {0x25, "Left"},  {0x26, "Up"},
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(game.Start(path, {"--class", windowClass, "--title", "Ultima Online - Guide"}));
 
         std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
-        const GameWindow window = system->FindGameWindow("Ultima Online");
+        const GameWindow window = system->FindGameWindows("Ultima Online").value(0);
         QCOMPARE(window != 0, found);
         if (found)
             QCOMPARE(system->WindowProcessId(window), quint32(fakegame.processId()));
@@ -199,7 +199,7 @@ private slots:
         QFETCH(bool, expected);
         QVERIFY(StartFakeGame({}));
         std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
-        const GameWindow window = system->FindGameWindow("Ultima Online");
+        const GameWindow window = system->FindGameWindows("Ultima Online").value(0);
         QVERIFY(window);
         Display* display = XOpenDisplay(nullptr);
         QVERIFY(display);
@@ -219,6 +219,65 @@ private slots:
         XSync(display, False);
         QCOMPARE(system->IsActiveFullScreen(window), expected);
         XCloseDisplay(display);
+    }
+
+    // Two copies of the program on one desktop with two game clients: the first asks which
+    // client (by title), the second takes the other one by itself, a third finds both taken.
+    // A copy that ends without detaching (a crash) holds nothing, and a detach gives the client
+    // its own title back.
+    void twoProgramsTakeTwoClients() {
+        FakeGameProcess baja;
+        QVERIFY(StartFakeGame({}));
+        QVERIFY(baja.Start(FAKEGAME_PATH, {"--title", "Ultima Online - Baja"}));
+        LinkFixture f;
+        f.settings.UsingUOT2A = true;
+        RecordingTitle mainTitle;
+        std::unique_ptr<GameWindowSystem> first = CreateGameWindowSystem();
+        std::unique_ptr<GameWindowSystem> second = CreateGameWindowSystem();
+        std::unique_ptr<GameWindowSystem> third = CreateGameWindowSystem();
+        GameLink firstLink(*first, f.settings, f.link, f.console, f.link, mainTitle);
+        GameLink secondLink(*second, f.settings, f.link, f.console, f.link, mainTitle);
+        GameLink thirdLink(*third, f.settings, f.link, f.console, f.link, mainTitle);
+
+        firstLink.AttachToGame();
+        QVERIFY(!firstLink.IsAttached());
+        QStringList offered;
+        firstLink.SetClientChooser([&offered](const QStringList& titles) {
+            offered = titles;
+            return int(titles.indexOf("Ultima Online - Baja"));
+        });
+        firstLink.ToggleGameAttach();
+        QCOMPARE(offered.size(), 2);
+        QVERIFY(offered.contains("Ultima Online - Chesapeake"));
+        QVERIFY(firstLink.IsAttached());
+        QCOMPARE(first->WindowProcessId(firstLink.Window()), quint32(baja.process.processId()));
+
+        secondLink.AttachToGame();
+        QVERIFY(secondLink.IsAttached());
+        QCOMPARE(second->WindowProcessId(secondLink.Window()), quint32(fakegame.processId()));
+        thirdLink.AttachToGame();
+        QVERIFY(!thirdLink.IsAttached());
+        QVERIFY(third->IsHeldElsewhere(firstLink.Window()) && third->IsHeldElsewhere(secondLink.Window()));
+
+        // The first copy writes the position into its client's title and gives the title back.
+        baja.process.write("move 1400 1700 5\n");
+        QCOMPARE(baja.WaitForLines("moved", 1).size(), 1);
+        firstLink.ReadGamePosition();
+        const GameWindow bajaWindow = firstLink.Window();
+        QVERIFY(firstLink.IsAttached());
+        // Another connection sees a change once the X server has handled it.
+        QTRY_COMPARE(third->WindowTitle(bajaWindow), "Ultima Online - Baja - 6° 41'S 5° 25'E [1400 1700 5]");
+        firstLink.ToggleGameAttach();
+        QTRY_COMPARE(third->WindowTitle(bajaWindow), "Ultima Online - Baja");
+        QVERIFY(!third->IsHeldElsewhere(bajaWindow));
+
+        // A copy whose connection to the X server ends, as a crash ends it, holds nothing.
+        std::unique_ptr<GameWindowSystem> crashing = CreateGameWindowSystem();
+        QVERIFY(crashing->HoldWindow(bajaWindow));
+        QVERIFY(third->IsHeldElsewhere(bajaWindow));
+        crashing.reset();
+        thirdLink.AttachToGame();
+        QCOMPARE(thirdLink.Window(), bajaWindow);
     }
 
     // Characters that the keyboard map lacks arrive on a key mapped for the moment.

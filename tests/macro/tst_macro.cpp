@@ -144,9 +144,9 @@ private slots:
         QCOMPARE(table.rowCount(), 2);
     }
 
-    // Rows sort by their number text as they are inserted, so eleven saved macros come back as
-    // 1, 10, 11, 2 ... and are saved renumbered in that order; keys beyond MacroCount are kept
-    // in the file and not read.
+    // Rows sort by their number as they are inserted, so eleven saved macros come back as
+    // 1, 2 ... 10, 11 and keep their keys after a delete and a save; keys beyond MacroCount are
+    // kept in the file and not read.
     void loadAndSave() {
         QTemporaryDir dir;
         ProfileStore store(dir.filePath("Vantor.ini"));
@@ -161,20 +161,21 @@ private slots:
         QStringList order;
         for (int row = 0; row < table.rowCount(); ++row)
             order << table.Cell(row, 0) + '=' + table.Cell(row, 1) + '/' + table.Cell(row, 3);
-        QCOMPARE(order.mid(0, 4), (QStringList{"1=F1/", "10=F10/", "11=F11/", "2=F2/"}));
+        QCOMPARE(order.mid(0, 3), (QStringList{"1=F1/", "2=F2/", "3=F3/"}));
+        QCOMPARE(order.mid(9), (QStringList{"10=F10/", "11=F11/"}));
 
         table.DeleteMacro(0);
         QVERIFY(table.SaveMacros(store));
         QCOMPARE(store.GetString("Macros", "MacroCount"), "10");
-        QCOMPARE(store.GetString("Macros", "MacKey1"), "F10");
-        QCOMPARE(store.GetString("Macros", "MacDelay3"), "20");
+        QCOMPARE(store.GetString("Macros", "MacKey1"), "F2");
+        QCOMPARE(store.GetString("Macros", "MacDelay3"), "40");
         QCOMPARE(store.GetString("Macros", "MacKey11"), "F11"); // beyond the count: left as it was
         QCOMPARE(store.GetString("Macros", "MacKey12"), "F12");
 
         MacroTable again;
         again.LoadMacros(store);
         QCOMPARE(again.rowCount(), 10);
-        QCOMPARE(again.Cell(1, 0) + '=' + again.Cell(1, 1), "10=F9"); // renumbered on save
+        QCOMPARE(again.Cell(9, 0) + '=' + again.Cell(9, 1), "10=F11"); // renumbered on save
     }
 
     void hugeCountLoadsWhatExists() {

@@ -1,5 +1,6 @@
 #include "MacroFixture.h"
 #include "app/Application.h"
+#include "common/AppSettings.h"
 #include "macro/MacroPanel.h"
 #include "macro/MouseClickSetup.h"
 #include "macro/RemoteControlDialog.h"
@@ -7,12 +8,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -39,7 +42,7 @@ void Press(QWidget* widget, Qt::Key key) {
 }
 
 struct Panel : MacroFixture {
-    MacroPanel panel{{table, engine, settings, gameLink, game, prompts}};
+    MacroPanel panel{{table, engine, settings, gameLink, game, prompts, keyring}};
 };
 
 } // namespace
@@ -75,35 +78,126 @@ private slots:
     }
 
     // Without a remote password the panel says that remote control is refused; the password
-    // dialog wants the same text twice.
+    // dialog wants the same text twice, without blanks. The password goes to the keyring, and
+    // where there is none the player is told once that it lasts until the program ends.
     void remotePassword() {
         Panel f;
         f.panel.show();
-        const auto note = [&f] {
+        const auto note = [&f](const QString& text) {
             for (QLabel* label : f.panel.findChildren<QLabel*>())
-                if (label->text().contains("remote control is refused"))
+                if (label->text().contains(text))
                     return label->isVisible();
             return false;
         };
-        QVERIFY(note());
-        QTimer::singleShot(0, [&f] {
-            auto* dialog = qobject_cast<RemotePasswordDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
-            QCOMPARE(fields.size(), 2);
-            QCOMPARE(fields[0]->echoMode(), QLineEdit::Password);
-            fields[0]->setText("one");
-            fields[1]->setText("two");
-            dialog->accept();
-            QVERIFY(dialog->isVisible());
-            QCOMPARE(f.prompts.boxes.value(0),
-                     "Password for Remote Control|Passwords do NOT match... try again");
-            fields[1]->setText("one");
-            dialog->accept();
-        });
-        Button(&f.panel, "Set Remote Control Pass&word")->click();
+        QVERIFY(note("remote control is refused"));
+        const auto answer = [&f](const QStringList& tries) {
+            QTimer::singleShot(0, [&f, tries] {
+                auto* dialog = qobject_cast<RemotePasswordDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+                QCOMPARE(fields.size(), 2);
+                QCOMPARE(fields[0]->echoMode(), QLineEdit::Password);
+                for (const QString& pair : tries) {
+                    fields[0]->setText(pair.section('|', 0, 0));
+                    fields[1]->setText(pair.section('|', 1, 1));
+                    dialog->accept();
+                }
+                QVERIFY(!dialog->isVisible());
+            });
+            Button(&f.panel, "Set Remote Control Pass&word")->click();
+        };
+        answer({"one|two", "open sesame|open sesame", "one|one"});
+        QCOMPARE(f.prompts.boxes,
+                 (QStringList{"Password for Remote Control|Passwords do NOT match... try again",
+                              "Password for Remote Control|" + RemoteControl::PasswordProblem(" ")}));
         QCOMPARE(f.settings.RemotePassword, "one");
-        QVERIFY(!note());
+        QCOMPARE(f.keyring.passwords.value(AppSettings::kRemotePasswordEntry), "one");
+        QVERIFY(!note("remote control is refused"));
+
+        f.prompts.boxes.clear();
+        f.keyring.available = false;
+        answer({"two|two"});
+        answer({"three|three"});
+        QCOMPARE(f.settings.RemotePassword, "three");
+        QCOMPARE(f.prompts.boxes,
+                 QStringList{"Password for Remote Control|No keyring is available on this "
+                             "desktop, so the remote password is kept only until Vantor ends."});
+
+        // One that an older version let through is named as the reason nothing matches.
+        MacroFixture older;
+        older.settings.RemotePassword = "open sesame";
+        MacroPanel panel({older.table, older.engine, older.settings, older.gameLink, older.game,
+                          older.prompts, older.keyring});
+        panel.show();
+        const QList<QLabel*> labels = panel.findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+            return label->isVisible() && label->text() == RemoteControl::PasswordProblem(" ");
+        }));
+    }
+
+    // A choice in the key cell's drop-down takes effect at once; "Mouse..." opens the setup.
+    void keyChoiceTakesEffectWhenChosen() {
+        Panel f;
+        f.table.AddMacro();
+        f.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QTableView* view = f.panel.Table();
+        const auto choose = [&](const QString& text) {
+            view->setCurrentIndex(f.table.index(0, MacroTable::KeyColumn));
+            view->edit(view->currentIndex());
+            auto* list = view->findChild<QComboBox*>();
+            QVERIFY(list);
+            list->hidePopup();
+            const int index = list->findText(text);
+            list->setCurrentIndex(index);
+            emit list->activated(index);
+        };
+        choose("F3");
+        QCOMPARE(f.table.Cell(0, MacroTable::KeyColumn), "F3");
+        QTRY_VERIFY(!view->findChild<QComboBox*>());
+
+        // The setup opens once the editor has gone: answer it when it is there.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [] {
+            if (auto* setup = qobject_cast<MouseClickSetup*>(QApplication::activeModalWidget())) {
+                setup->SetMacro(*ParseMouseMacro("m:120 45"));
+                setup->accept();
+            }
+        });
+        answer.start(20);
+        choose("Mouse...");
+        QTRY_COMPARE(f.table.Cell(0, MacroTable::KeyColumn), "m:120 45");
+    }
+
+    // The panel is a window of its own: window managers minimise a dialog's main window with it.
+    void panelIsNotADialogOfTheMainWindow() {
+        MacroFixture f;
+        QWidget mainWindow;
+        mainWindow.show();
+        auto* panel = new MacroPanel(
+            {f.table, f.engine, f.settings, f.gameLink, f.game, f.prompts, f.keyring}, &mainWindow);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QCOMPARE(panel->windowType(), Qt::Window);
+        QCOMPARE(panel->windowHandle()->transientParent(), nullptr);
+    }
+
+    // Dialog titles are not cut: each dialog is wider than its title beside the frame's icon and
+    // three buttons, each about two text lines square.
+    void dialogTitlesFit() {
+        MacroFixture f;
+        RecordingSender sender;
+        MouseClickSetup setup(f.gameLink, f.game);
+        RemotePasswordDialog password(f.prompts);
+        RemoteControlDialog control("Sir_Reginald_of_the_Longest_Nickname", sender);
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&setup, &password, &control}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            const QFontMetrics metrics(dialog->font());
+            QVERIFY2(dialog->width() >=
+                         metrics.horizontalAdvance(dialog->windowTitle()) + 8 * metrics.height(),
+                     qPrintable(dialog->windowTitle()));
+        }
     }
 
     void mouseSetupFinder() {

@@ -146,17 +146,52 @@ private slots:
         QCOMPARE(f.Input().mid(2), (QStringList{"KeyDown 39 1", "KeyDown 40 1"}));
     }
 
-    // A flood of made-up senders is not remembered without bound, and locked-out senders stay so.
-    void floodOfSendersStaysBounded() {
+    // Guesses spread over many made-up nicks: past the budget of all senders every remote note,
+    // even one with the right password, is refused for a while, said once; the table of senders
+    // stays bounded meanwhile.
+    void guessesAcrossNicksShareOneBudget() {
         RemoteFixture f;
-        for (int i = 0; i < 3; ++i)
-            f.control.HandleRemoteNote("Bob", "guess", "key38");
-        for (int i = 0; i < 10000; ++i)
-            f.control.HandleRemoteNote("nick" + QByteArray::number(i), "guess", "key38");
-        f.console.lines.clear();
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 2000; ++i)
+                f.control.HandleRemoteNote("nick" + QByteArray::number(i), "guess", "key38");
+        f.control.HandleRemoteNote("nick1", "Secret", "key38");
         f.control.HandleRemoteNote("Bob", "Secret", "key38");
-        QVERIFY(f.console.lines.isEmpty());
         QCOMPARE(f.Input(), QStringList());
+        const auto refusals = [&f] {
+            int count = 0;
+            for (const ConsoleLine& line : f.console.lines)
+                count += line.text.contains("every remote note is refused for the next 10 minutes");
+            return count;
+        };
+        QCOMPARE(refusals(), 1);
+        QCOMPARE(f.console.lines.size(), RemoteControl::kAllowedFailuresPerMinute + 2);
+
+        f.clock.now += RemoteControl::kRefuseAllMilliseconds;
+        f.control.HandleRemoteNote("Bob", "Secret", "key38");
+        QCOMPARE(f.Input(), QStringList{"KeyDown 38 1"});
+        // The budget counts a sliding minute: a few wrong passwords now and then never close it.
+        for (int i = 0; i < 30; ++i) {
+            f.clock.now += 10 * 1000;
+            f.control.HandleRemoteNote("nick" + QByteArray::number(i), "guess", "key38");
+        }
+        f.control.HandleRemoteNote("Bob", "Secret", "key39");
+        QCOMPARE(f.Input().last(), "KeyDown 39 1");
+        QCOMPARE(refusals(), 1);
+    }
+
+    // A password that holds a blank could never arrive whole in a note.
+    void blankInPasswordIsRefused_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain") << "Secret" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("blank inside") << "open sesame" << false;
+        QTest::newRow("trailing blank") << "Secret " << false;
+    }
+    void blankInPasswordIsRefused() {
+        QFETCH(QString, password);
+        QFETCH(bool, usable);
+        QCOMPARE(RemoteControl::PasswordProblem(password).isEmpty(), usable);
     }
 };
 
