@@ -180,6 +180,9 @@ void WebMapServer::Route() {
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse("image/png", png);
     });
+    // Qt's server upgrades a WebSocket request only where a route takes it; the viewer's login
+    // and origin are checked on the socket that comes out (AcceptWebSocket).
+    http.route(kLivePath, Method::Get, [](const QHttpServerRequest&, QHttpServerResponder&&) {});
     http.route("/login", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         Login(request, std::move(responder));
     });
@@ -263,10 +266,6 @@ void WebMapServer::AcceptWebSocket() {
         const QByteArray origin = socket->origin().toUtf8();
         if (origin.isEmpty() || !SameOrigin(origin, request.rawHeader("Host"))) {
             Refuse(std::move(socket), QStringLiteral("Origin not allowed"));
-            continue;
-        }
-        if (request.url().path() != QLatin1String(kLivePath)) {
-            Refuse(std::move(socket), QStringLiteral("No such place"));
             continue;
         }
         QJsonObject extra{{QStringLiteral("world"), QJsonArray{6144, 4096}}};
