@@ -19,6 +19,8 @@ constexpr double kMessageBurst = 20;
 constexpr qint64 kMaxBacklog = 1 << 20;      // unsent bytes before a viewer is dropped
 constexpr qsizetype kMaxViewers = 20000;
 constexpr qsizetype kMaxViewersPerSession = 8;
+constexpr qsizetype kSnapshotPartBytes = 1500;
+constexpr qsizetype kMaxMarkText = 200; // bytes of a quick mark's text on the web
 
 QString Text(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
@@ -43,6 +45,8 @@ struct WebViewers::Viewer {
     double tokens = kMessageBurst;
     qint64 tokensAt = 0;
     qint64 lastHeard = 0;
+    QList<QByteArray> queued; // messages that wait for the snapshot's parts before them
+    qint64 queuedBytes = 0;
 };
 
 WebViewers::WebViewers(const Server& server, const WebSessions& sessions, QObject* parent)
@@ -66,8 +70,11 @@ void WebViewers::Add(std::unique_ptr<QWebSocket> socket, const QByteArray& sessi
     const qsizetype ofSession = std::count_if(viewers.begin(), viewers.end(), [&sessionKey](const Viewer* viewer) {
         return viewer->sessionKey == sessionKey;
     });
-    auto* viewer = new Viewer{std::move(socket), sessionKey, account.value_or(QByteArray()), {}, kMessageBurst,
-                              clock.elapsed(), clock.elapsed()};
+    auto* viewer = new Viewer;
+    viewer->socket = std::move(socket);
+    viewer->sessionKey = sessionKey;
+    viewer->account = account.value_or(QByteArray());
+    viewer->tokensAt = viewer->lastHeard = clock.elapsed();
     viewers.insert(viewer);
     if (!account) {
         Close(viewer, kCloseLoggedOut, QStringLiteral("Please log in"));
@@ -87,6 +94,12 @@ void WebViewers::Add(std::unique_ptr<QWebSocket> socket, const QByteArray& sessi
             [this, viewer](const QByteArray& message) { Receive(viewer, message); });
     connect(ws, &QWebSocket::pong, this, [this, viewer] { viewer->lastHeard = clock.elapsed(); });
     connect(ws, &QWebSocket::disconnected, this, [this, viewer] { Remove(viewer); });
+    connect(ws, &QWebSocket::bytesWritten, this, [viewer] {
+        if (!viewer->queued.isEmpty() && viewer->socket->bytesToWrite() == 0) {
+            viewer->queuedBytes -= viewer->queued.first().size();
+            viewer->socket->sendBinaryMessage(viewer->queued.takeFirst());
+        }
+    });
 
     QJsonObject hello = extra;
     hello.insert(QStringLiteral("type"), QStringLiteral("hello"));
@@ -131,7 +144,11 @@ void WebViewers::Watch(Viewer* viewer, const QByteArray& name) {
         watching[viewer->channel].removeOne(viewer);
     viewer->channel = channel->name;
     watching[channel->name].append(viewer);
-    Send(viewer, Snapshot(*channel));
+    // Updates of the channel watched before wait no longer.
+    viewer->queued.clear();
+    viewer->queuedBytes = 0;
+    for (const QByteArray& part : Snapshot(*channel))
+        SendEncoded(viewer, part);
 }
 
 QJsonArray WebViewers::PositionOf(const Session& member) const {
@@ -141,10 +158,21 @@ QJsonArray WebViewers::PositionOf(const Session& member) const {
     return {Text(member.account.nick), member.x, member.y, member.z, member.account.shard};
 }
 
-QJsonObject WebViewers::Snapshot(const Channel& channel) const {
+QList<QByteArray> WebViewers::Snapshot(const Channel& channel) const {
     const bool positions = !channel.Has('p');
     const QHash<const Session*, Mark> channelMarks = marks.value(channel.name);
+    QList<QByteArray> parts;
     QJsonArray members;
+    qsizetype bytes = 0;
+    const auto addPart = [&] {
+        parts.append(Encode({{QStringLiteral("type"), QStringLiteral("snapshot")},
+                             {QStringLiteral("channel"), Text(channel.name)},
+                             {QStringLiteral("first"), parts.isEmpty()},
+                             {QStringLiteral("positions"), positions},
+                             {QStringLiteral("members"), members}}));
+        members = {};
+        bytes = 0;
+    };
     for (const Member& member : channel.members) {
         const Session& session = *member.session;
         QJsonObject entry{{QStringLiteral("nick"), Text(session.account.nick)}};
@@ -161,11 +189,13 @@ QJsonObject WebViewers::Snapshot(const Channel& channel) const {
         if (const auto mark = channelMarks.constFind(&session); mark != channelMarks.constEnd())
             entry.insert(QStringLiteral("mark"), QJsonArray{mark->x, mark->y, Text(mark->text)});
         members.append(entry);
+        bytes += QJsonDocument(entry).toJson(QJsonDocument::Compact).size();
+        if (bytes >= kSnapshotPartBytes)
+            addPart();
     }
-    return {{QStringLiteral("type"), QStringLiteral("snapshot")},
-            {QStringLiteral("channel"), Text(channel.name)},
-            {QStringLiteral("positions"), positions},
-            {QStringLiteral("members"), members}};
+    if (parts.isEmpty() || !members.isEmpty())
+        addPart();
+    return parts;
 }
 
 QList<QByteArray> WebViewers::ChannelsOf(const QByteArray& account) const {
@@ -192,8 +222,14 @@ void WebViewers::Send(Viewer* viewer, const QJsonObject& message) {
 }
 
 void WebViewers::SendEncoded(Viewer* viewer, const QByteArray& message) {
-    if (viewer->socket->bytesToWrite() > kMaxBacklog) {
+    if (viewer->socket->bytesToWrite() + viewer->queuedBytes > kMaxBacklog) {
         viewer->socket->abort();
+        return;
+    }
+    // While parts of a message wait, later ones wait behind them.
+    if (!viewer->queued.isEmpty() || viewer->socket->bytesToWrite() > 0) {
+        viewer->queued.append(message);
+        viewer->queuedBytes += message.size();
         return;
     }
     viewer->socket->sendBinaryMessage(message);
@@ -294,9 +330,10 @@ void WebViewers::MarkPlaced(const Channel& channel, const Session& member, qint3
     if (x == 0 && y == 0)
         marks[channel.name].remove(&member);
     else
-        marks[channel.name].insert(&member, {x, y, text});
+        marks[channel.name].insert(&member, {x, y, text.left(kMaxMarkText)});
     if (Batch* batch = BatchOf(channel))
-        batch->events.append(QJsonArray{QStringLiteral("mark"), Text(member.account.nick), x, y, Text(text)});
+        batch->events.append(
+            QJsonArray{QStringLiteral("mark"), Text(member.account.nick), x, y, Text(text.left(kMaxMarkText))});
 }
 
 void WebViewers::Flush() {

@@ -23,7 +23,8 @@ class WebSessions;
 // gathered per channel and go out twice a second as one message shared by all its viewers.
 //
 // Messages are JSON in binary frames. To the page: "hello" (nick, channels), "channels" (the
-// list changed), "snapshot" (a channel's members with positions, trails and quick marks) and
+// list changed), "snapshot" (a channel's members with positions, trails and quick marks, in
+// parts: each part goes once the one before has left, so that no socket's buffer grows) and
 // "update" (events in order: join, left, nick, mark, then the newest positions). From the page
 // only {"watch": "#channel"}, small and rate-limited.
 class WebViewers : public QObject, public ChannelObserver {
@@ -73,7 +74,8 @@ private:
     void Remove(Viewer* viewer);
     void Flush();
     void Sweep();
-    QJsonObject Snapshot(const Channel& channel) const;
+    // The channel's members in parts of a few KiB, the first marked as such.
+    QList<QByteArray> Snapshot(const Channel& channel) const;
     QJsonArray PositionOf(const Session& member) const;
     Batch* BatchOf(const Channel& channel);
     QList<QByteArray> ChannelsOf(const QByteArray& account) const;

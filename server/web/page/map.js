@@ -149,7 +149,8 @@ function receive(message) {
     case 'snapshot':
       if (message.channel !== state.channel) break;
       state.positions = message.positions;
-      state.members.clear();
+      // A big channel's members come in several parts; the first starts afresh.
+      if (message.first) state.members.clear();
       for (const member of message.members) state.members.set(member.nick, member);
       setStatus(state.positions ? `Watching ${state.channel}` : `${state.channel} keeps its positions private`);
       listMembers();
