@@ -2,6 +2,7 @@
 // WebSocket viewers, which see only channels their account is in now.
 #include "CorvaneTestServer.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -128,6 +130,7 @@ private slots:
     void badFramesCloseTheViewer_data();
     void badFramesCloseTheViewer();
     void oversizedRequestsLeaveTheServerServing();
+    void mapPackTilesForLoggedInViewers();
 
 private:
     // A chat client logged in as account with that nick, in the channels given.
@@ -405,6 +408,38 @@ void WebMapTest::oversizedRequestsLeaveTheServerServing() {
     Browser browser(webPort);
     QCOMPARE(browser.Request("GET", QStringLiteral("/")).status, 200);
     QCOMPARE(browser.Login("alice", "secret-alice").status, 200);
+}
+
+void WebMapTest::mapPackTilesForLoggedInViewers() {
+    // A map pack of four 8-bit pictures: the 8:1 one blue, the others red; 2:1 is missing.
+    QTemporaryDir pack;
+    for (const auto& [divisor, name] : {std::pair{1, "vellum.bmp"}, {4, "vellum4.bmp"}, {8, "vellum8.bmp"}}) {
+        QImage picture(6144 / divisor, 4096 / divisor, QImage::Format_Indexed8);
+        picture.setColorTable({qRgb(200, 0, 0), qRgb(0, 0, 200)});
+        picture.fill(divisor == 8 ? 1 : 0);
+        QVERIFY(picture.save(pack.filePath(QLatin1String(name)), "BMP"));
+    }
+    server = std::make_unique<CorvaneTestServer>();
+    webPort = FreePort();
+    QVERIFY(server->Start({"--web-port", QString::number(webPort), "--web-map-pack", pack.path()}));
+    auto alice = Member("alice", {});
+    QVERIFY(alice);
+    Browser browser(webPort);
+    QVERIFY(QTest::qWaitFor([&] { return browser.Request("GET", QStringLiteral("/")).status == 200; }, 20000));
+    QCOMPARE(browser.Request("GET", QStringLiteral("/tiles/8-0-0")).status, 401);
+    QCOMPARE(browser.Login("alice", "secret-alice").status, 200);
+
+    const HttpAnswer tile = browser.Request("GET", QStringLiteral("/tiles/8-2-1"));
+    QCOMPARE(tile.status, 200);
+    const QImage image = QImage::fromData(tile.body, "PNG");
+    QCOMPARE(image.size(), QSize(256, 256));
+    QCOMPARE(image.pixel(100, 100), qRgb(0, 0, 200));
+    for (const char* missing : {"/tiles/8-3-0", "/tiles/2-0-0", "/tiles/../etc"})
+        QVERIFY(browser.Request("GET", QString::fromLatin1(missing)).status >= 400);
+
+    Viewer viewer(browser);
+    const QJsonObject hello = viewer.Next(QStringLiteral("hello"));
+    QCOMPARE(hello.value("tiles").toObject().value("divisors").toArray(), (QJsonArray{1, 4, 8}));
 }
 
 QTEST_GUILESS_MAIN(WebMapTest)
