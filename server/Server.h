@@ -42,7 +42,8 @@ public:
     // Checks an account's password off the event loop; done runs later unless receiver is gone.
     // waitSeconds tells how long a Locked address must wait.
     void CheckWebPassword(QObject* receiver, const QByteArray& address, const QByteArray& account,
-                          const QByteArray& password, std::function<void(PasswordResult, int waitSeconds)> done);
+                          const QByteArray& password,
+                          std::function<void(PasswordResult, int waitSeconds)> done);
     // The nick of an account and the channels it is in now, or none while it is not logged in.
     const Session* LoggedIn(const QByteArray& account) const { return byAccount.value(account); }
     const Channel* LiveChannel(const QByteArray& name) const { return channels.value(name); }

@@ -17,15 +17,15 @@ void Server::CheckWebPassword(QObject* receiver, const QByteArray& address, cons
         done(PasswordResult::Wrong, 0);
         return;
     }
-    const bool queued = hasher.Verify(receiver, {address, name}, account->passwordHash,
-                                      password.left(kMaxPasswordLength),
-                                      [this, address, name, done](bool ok) {
-                                          if (ok)
-                                              guard.Succeeded(address, name);
-                                          else
-                                              guard.Failed(address, name);
-                                          done(ok ? PasswordResult::Accepted : PasswordResult::Wrong, 0);
-                                      });
+    const bool queued =
+        hasher.Verify(receiver, {address, name}, account->passwordHash, password.left(kMaxPasswordLength),
+                      [this, address, name, done](bool ok) {
+                          if (ok)
+                              guard.Succeeded(address, name);
+                          else
+                              guard.Failed(address, name);
+                          done(ok ? PasswordResult::Accepted : PasswordResult::Wrong, 0);
+                      });
     if (!queued)
         done(PasswordResult::Busy, 0);
 }

@@ -44,7 +44,8 @@ double CpuSeconds(qint64 pid) {
     const QByteArray text = stat.readAll();
     // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 void Run(double seconds) {
@@ -138,8 +139,8 @@ int main(int argc, char** argv) {
         if (!cookies.contains(account)) {
             QNetworkRequest login(QUrl(base + QStringLiteral("/login")));
             login.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            QNetworkReply* reply = network.post(login, "account=m" + QByteArray::number(account) + "&password=pwm" +
-                                                           QByteArray::number(account));
+            QNetworkReply* reply = network.post(login, "account=m" + QByteArray::number(account) +
+                                                           "&password=pwm" + QByteArray::number(account));
             QSignalSpy finished(reply, &QNetworkReply::finished);
             finished.wait(30000);
             cookies.insert(account, reply->rawHeader("Set-Cookie").split(';').first());
@@ -147,9 +148,8 @@ int main(int argc, char** argv) {
         }
         auto viewer = std::make_unique<QWebSocket>(base);
         QWebSocket* socket = viewer.get();
-        QObject::connect(socket, &QWebSocket::connected, socket, [socket] {
-            socket->sendTextMessage(QStringLiteral(R"({"watch":"#big"})"));
-        });
+        QObject::connect(socket, &QWebSocket::connected, socket,
+                         [socket] { socket->sendTextMessage(QStringLiteral(R"({"watch":"#big"})")); });
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [&](const QByteArray& message) {
             if (message.contains(R"("first":true)"))
                 ++watching;
@@ -173,9 +173,10 @@ int main(int argc, char** argv) {
     const double totalShare = CpuShare(pid, seconds);
     const double updatesPerViewerSecond = double(updates) / double(viewerCount) / (seconds + kWarmupSeconds);
 
-    std::printf("corvaned, %d chat members in one channel with positions every %g s, then %d web viewers of it\n"
-                "(memory per client = RSS growth / clients; CPU = share of one core, %g s measured)\n\n",
-                memberCount, kReportMs / 1000.0, viewerCount, seconds);
+    std::printf(
+        "corvaned, %d chat members in one channel with positions every %g s, then %d web viewers of it\n"
+        "(memory per client = RSS growth / clients; CPU = share of one core, %g s measured)\n\n",
+        memberCount, kReportMs / 1000.0, viewerCount, seconds);
     std::printf("%-14s %8s %10s %12s\n", "", "clients", "CPU %", "KiB/client");
     std::printf("%-14s %8d %10.1f %12.1f\n", "chat members", memberCount, chatShare * 100,
                 double(rssMembers - rssStart) / memberCount);

@@ -10,8 +10,8 @@ static constexpr int kWorldHeight = 4096;
 
 bool MapTiles::Load(const QString& folder, QString* error) {
     const QDir dir(folder);
-    for (const auto& [divisor, file] : {std::pair{1, "vellum.bmp"}, {2, "vellum2.bmp"}, {4, "vellum4.bmp"},
-                                        {8, "vellum8.bmp"}}) {
+    for (const auto& [divisor, file] :
+         {std::pair{1, "vellum.bmp"}, {2, "vellum2.bmp"}, {4, "vellum4.bmp"}, {8, "vellum8.bmp"}}) {
         QImageReader reader(dir.filePath(QLatin1String(file)), "bmp");
         const QSize expected(kWorldWidth / divisor, kWorldHeight / divisor);
         if (reader.size() != expected) {
@@ -21,7 +21,8 @@ bool MapTiles::Load(const QString& folder, QString* error) {
         }
         const QImage image = reader.read();
         if (image.isNull()) {
-            qWarning("web map: cannot read %s: %s", qPrintable(reader.fileName()), qPrintable(reader.errorString()));
+            qWarning("web map: cannot read %s: %s", qPrintable(reader.fileName()),
+                     qPrintable(reader.errorString()));
             continue;
         }
         for (int row = 0; row * kTileSize < image.height(); ++row) {

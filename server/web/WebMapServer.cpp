@@ -57,7 +57,8 @@ void AddSafetyHeaders(QHttpServerResponse& response) {
 }
 
 QHttpServerResponse Json(const QJsonObject& object, QHttpServerResponse::StatusCode status) {
-    return QHttpServerResponse("application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), status);
+    return QHttpServerResponse("application/json", QJsonDocument(object).toJson(QJsonDocument::Compact),
+                               status);
 }
 
 QHttpServerResponse Resource(const char* name, const QByteArray& mimeType) {
@@ -75,7 +76,8 @@ void Write(QHttpServerResponder& responder, Status status, const QByteArray& bod
     responder.writeBody(body);
 }
 
-void Write(QHttpServerResponder& responder, const QJsonObject& body, Status status, const Headers& extra = {}) {
+void Write(QHttpServerResponder& responder, const QJsonObject& body, Status status,
+           const Headers& extra = {}) {
     Write(responder, status, QJsonDocument(body).toJson(QJsonDocument::Compact),
           extra + Headers{{"Content-Type", "application/json"}});
 }
@@ -125,7 +127,8 @@ quint16 WebMapServer::Port() const {
 bool WebMapServer::Listen(QString* error) {
     if (!config.mapPack.isEmpty() && !tiles.Load(config.mapPack, error))
         return false;
-    QHostAddress address = config.insecureListen.isNull() ? QHostAddress(QHostAddress::LocalHost) : config.insecureListen;
+    QHostAddress address =
+        config.insecureListen.isNull() ? QHostAddress(QHostAddress::LocalHost) : config.insecureListen;
     if (config.Tls()) {
         const QList<QSslCertificate> chain = QSslCertificate::fromPath(config.certificate);
         QFile keyFile(config.privateKey);
@@ -169,8 +172,10 @@ void WebMapServer::Route() {
     http.route("/session", Method::Get, [this](const QHttpServerRequest& request) {
         const std::optional<QByteArray> account = sessions.Account(SessionKey(request.value("Cookie")));
         if (!account)
-            return Json(Error(QStringLiteral("Not logged in")), QHttpServerResponse::StatusCode::Unauthorized);
-        return Json({{QStringLiteral("account"), QString::fromUtf8(*account)}}, QHttpServerResponse::StatusCode::Ok);
+            return Json(Error(QStringLiteral("Not logged in")),
+                        QHttpServerResponse::StatusCode::Unauthorized);
+        return Json({{QStringLiteral("account"), QString::fromUtf8(*account)}},
+                    QHttpServerResponse::StatusCode::Ok);
     });
     http.route("/tiles/<arg>", Method::Get, [this](const QString& name, const QHttpServerRequest& request) {
         if (!sessions.Account(SessionKey(request.value("Cookie"))))
@@ -183,9 +188,10 @@ void WebMapServer::Route() {
     // Qt's server upgrades a WebSocket request only where a route takes it; the viewer's login
     // and origin are checked on the socket that comes out (AcceptWebSocket).
     http.route(kLivePath, Method::Get, [](const QHttpServerRequest&, QHttpServerResponder&&) {});
-    http.route("/login", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        Login(request, std::move(responder));
-    });
+    http.route("/login", Method::Post,
+               [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                   Login(request, std::move(responder));
+               });
     http.route("/logout", Method::Post, [this](const QHttpServerRequest& request) {
         if (!SameOrigin(request.value("Origin"), request.value("Host")))
             return QHttpServerResponse(QHttpServerResponse::StatusCode::Forbidden);
@@ -193,7 +199,8 @@ void WebMapServer::Route() {
         sessions.End(key);
         viewers.CloseSession(key);
         QHttpServerResponse response = Json({}, QHttpServerResponse::StatusCode::Ok);
-        response.setHeader("Set-Cookie", QByteArray(kCookieName) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+        response.setHeader("Set-Cookie",
+                           QByteArray(kCookieName) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
         return response;
     });
     http.afterRequest([](QHttpServerResponse&& response) {
@@ -206,7 +213,8 @@ void WebMapServer::Route() {
 }
 
 bool WebMapServer::SecureRequest(const QHttpServerRequest& request) const {
-    return config.Tls() || (request.remoteAddress().isLoopback() && request.value("X-Forwarded-Proto") == "https");
+    return config.Tls() ||
+           (request.remoteAddress().isLoopback() && request.value("X-Forwarded-Proto") == "https");
 }
 
 void WebMapServer::Login(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
@@ -244,7 +252,8 @@ void WebMapServer::Login(const QHttpServerRequest& request, QHttpServerResponder
             }
             case Server::PasswordResult::Wrong:
                 qInfo("web %s: wrong password", address.constData());
-                Write(*pending, Error(QStringLiteral("Wrong account name or password")), Status::Unauthorized);
+                Write(*pending, Error(QStringLiteral("Wrong account name or password")),
+                      Status::Unauthorized);
                 return;
             case Server::PasswordResult::Locked:
                 Write(*pending,
@@ -273,8 +282,8 @@ void WebMapServer::AcceptWebSocket() {
             QJsonArray divisors;
             for (int divisor : tiles.Divisors())
                 divisors.append(divisor);
-            extra.insert(QStringLiteral("tiles"),
-                         QJsonObject{{QStringLiteral("size"), MapTiles::kTileSize}, {QStringLiteral("divisors"), divisors}});
+            extra.insert(QStringLiteral("tiles"), QJsonObject{{QStringLiteral("size"), MapTiles::kTileSize},
+                                                              {QStringLiteral("divisors"), divisors}});
         }
         viewers.Add(std::move(socket), SessionKey(request.rawHeader("Cookie")), extra);
     }

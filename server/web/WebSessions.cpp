@@ -14,8 +14,9 @@ QByteArray WebSessions::Create(const QByteArray& account) {
     if (sessions.size() >= kMaxSessions) {
         sessions.removeIf([&now](const auto& entry) { return entry.value().expires <= now; });
         while (sessions.size() >= kMaxSessions) {
-            const auto oldest = std::min_element(sessions.begin(), sessions.end(),
-                                                 [](const Entry& a, const Entry& b) { return a.expires < b.expires; });
+            const auto oldest =
+                std::min_element(sessions.begin(), sessions.end(),
+                                 [](const Entry& a, const Entry& b) { return a.expires < b.expires; });
             sessions.erase(oldest);
         }
     }

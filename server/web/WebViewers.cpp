@@ -12,11 +12,11 @@ namespace {
 
 constexpr int kFlushMs = 500;
 constexpr int kSweepMs = 30 * 1000;
-constexpr qint64 kSilentMs = 90 * 1000;      // a viewer that answered no ping for so long is gone
-constexpr quint64 kMaxIncoming = 1024;       // bytes of one message from the page
-constexpr double kMessagesPerSecond = 5;     // from the page, after a burst of
+constexpr qint64 kSilentMs = 90 * 1000;  // a viewer that answered no ping for so long is gone
+constexpr quint64 kMaxIncoming = 1024;   // bytes of one message from the page
+constexpr double kMessagesPerSecond = 5; // from the page, after a burst of
 constexpr double kMessageBurst = 20;
-constexpr qint64 kMaxBacklog = 1 << 20;      // unsent bytes before a viewer is dropped
+constexpr qint64 kMaxBacklog = 1 << 20; // unsent bytes before a viewer is dropped
 constexpr qsizetype kMaxViewers = 20000;
 constexpr qsizetype kMaxViewersPerSession = 8;
 constexpr qsizetype kSnapshotPartBytes = 1500;
@@ -65,11 +65,12 @@ WebViewers::~WebViewers() {
         delete viewer;
 }
 
-void WebViewers::Add(std::unique_ptr<QWebSocket> socket, const QByteArray& sessionKey, const QJsonObject& extra) {
+void WebViewers::Add(std::unique_ptr<QWebSocket> socket, const QByteArray& sessionKey,
+                     const QJsonObject& extra) {
     const std::optional<QByteArray> account = sessions.Account(sessionKey);
-    const qsizetype ofSession = std::count_if(viewers.begin(), viewers.end(), [&sessionKey](const Viewer* viewer) {
-        return viewer->sessionKey == sessionKey;
-    });
+    const qsizetype ofSession =
+        std::count_if(viewers.begin(), viewers.end(),
+                      [&sessionKey](const Viewer* viewer) { return viewer->sessionKey == sessionKey; });
     auto* viewer = new Viewer;
     viewer->socket = std::move(socket);
     viewer->sessionKey = sessionKey;
@@ -118,7 +119,8 @@ void WebViewers::CloseSession(const QByteArray& sessionKey) {
 void WebViewers::Receive(Viewer* viewer, const QByteArray& message) {
     const qint64 now = clock.elapsed();
     viewer->lastHeard = now;
-    viewer->tokens = qMin(kMessageBurst, viewer->tokens + (now - viewer->tokensAt) * kMessagesPerSecond / 1000);
+    viewer->tokens =
+        qMin(kMessageBurst, viewer->tokens + (now - viewer->tokensAt) * kMessagesPerSecond / 1000);
     viewer->tokensAt = now;
     if (viewer->tokens < 1) {
         Close(viewer, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages"));
@@ -178,7 +180,8 @@ QList<QByteArray> WebViewers::Snapshot(const Channel& channel) const {
         QJsonObject entry{{QStringLiteral("nick"), Text(session.account.nick)}};
         if (positions && (session.x || session.y)) {
             const QJsonArray position = PositionOf(session);
-            entry.insert(QStringLiteral("pos"), QJsonArray{position[1], position[2], position[3], position[4]});
+            entry.insert(QStringLiteral("pos"),
+                         QJsonArray{position[1], position[2], position[3], position[4]});
             QJsonArray trail;
             for (const auto& [x, y] : tracks.value(&session).trail) {
                 if (x || y)
@@ -303,7 +306,8 @@ void WebViewers::MemberLeft(const Channel& channel, const Session& member) {
 void WebViewers::NickChanged(const Session& member, const QByteArray& oldNick) {
     for (const Channel* channel : member.channels) {
         if (Batch* batch = BatchOf(*channel))
-            batch->events.append(QJsonArray{QStringLiteral("nick"), Text(oldNick), Text(member.account.nick)});
+            batch->events.append(
+                QJsonArray{QStringLiteral("nick"), Text(oldNick), Text(member.account.nick)});
     }
     for (Viewer* viewer : byAccount.value(member.account.name))
         SendChannels(viewer, "channels");
@@ -332,8 +336,8 @@ void WebViewers::MarkPlaced(const Channel& channel, const Session& member, qint3
     else
         marks[channel.name].insert(&member, {x, y, text.left(kMaxMarkText)});
     if (Batch* batch = BatchOf(channel))
-        batch->events.append(
-            QJsonArray{QStringLiteral("mark"), Text(member.account.nick), x, y, Text(text.left(kMaxMarkText))});
+        batch->events.append(QJsonArray{QStringLiteral("mark"), Text(member.account.nick), x, y,
+                                        Text(text.left(kMaxMarkText))});
 }
 
 void WebViewers::Flush() {

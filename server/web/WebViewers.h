@@ -87,7 +87,7 @@ private:
     QHash<QByteArray, QList<Viewer*>> byAccount;
     QHash<const Session*, Track> tracks;
     QHash<QByteArray, QHash<const Session*, Mark>> marks; // channel → member → its quick mark
-    QHash<QByteArray, Batch> batches;                      // channel → changes not sent yet
+    QHash<QByteArray, Batch> batches;                     // channel → changes not sent yet
     QTimer flushTimer;
     QTimer sweepTimer;
     QElapsedTimer clock;

@@ -45,8 +45,8 @@ public:
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
             finished.wait(15000);
-        HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                          reply->rawHeader("Set-Cookie"), reply->rawHeaderPairs()};
+        HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                          reply->readAll(), reply->rawHeader("Set-Cookie"), reply->rawHeaderPairs()};
         reply->deleteLater();
         return answer;
     }
@@ -55,7 +55,8 @@ public:
         QUrlQuery form;
         form.addQueryItem(QStringLiteral("account"), QString::fromUtf8(account));
         form.addQueryItem(QStringLiteral("password"), QString::fromUtf8(password));
-        HttpAnswer answer = Request("POST", QStringLiteral("/login"), form.toString(QUrl::FullyEncoded).toLatin1());
+        HttpAnswer answer =
+            Request("POST", QStringLiteral("/login"), form.toString(QUrl::FullyEncoded).toLatin1());
         if (answer.status == 200)
             cookie = answer.cookie.split(';').first();
         return answer;
@@ -75,7 +76,8 @@ public:
             messages.append(QJsonDocument::fromJson(message).object());
             raw.append(message);
         });
-        QNetworkRequest request(QUrl(QString(browser.base).replace(QLatin1String("http"), QLatin1String("ws")) + path));
+        QNetworkRequest request(
+            QUrl(QString(browser.base).replace(QLatin1String("http"), QLatin1String("ws")) + path));
         if (!browser.cookie.isEmpty())
             request.setRawHeader("Cookie", browser.cookie);
         socket.open(request);
@@ -100,12 +102,14 @@ public:
 
     void Watch(const QString& channel) {
         (void)QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000);
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("watch"), channel}}).toJson()));
+        socket.sendTextMessage(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("watch"), channel}}).toJson()));
     }
 
     // The close code once the server has closed the socket, or -1.
     int ClosedWith(int timeoutMs = 10000) {
-        (void)QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+        (void)QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                              timeoutMs);
         return socket.state() == QAbstractSocket::UnconnectedState ? socket.closeCode() : -1;
     }
 
@@ -159,9 +163,11 @@ void WebMapTest::cleanup() {
     server.reset();
 }
 
-std::unique_ptr<RawCorvaneClient> WebMapTest::Member(const QByteArray& account, const QList<QByteArray>& channels) {
+std::unique_ptr<RawCorvaneClient> WebMapTest::Member(const QByteArray& account,
+                                                     const QList<QByteArray>& channels) {
     auto client = std::make_unique<RawCorvaneClient>();
-    if (!client->Connect(server->Port()) || !client->CreateAccount(account, account.toUpper(), "secret-" + account))
+    if (!client->Connect(server->Port()) ||
+        !client->CreateAccount(account, account.toUpper(), "secret-" + account))
         return nullptr;
     for (const QByteArray& channel : channels) {
         client->Send("/join " + channel);
@@ -179,14 +185,16 @@ void WebMapTest::loginSetsAStrictSessionCookie() {
     const HttpAnswer page = browser.Request("GET", QStringLiteral("/"));
     QCOMPARE(page.status, 200);
     QVERIFY(page.body.contains("map.js"));
-    const auto csp = std::find_if(page.headers.begin(), page.headers.end(),
-                                  [](const auto& header) { return header.first == "Content-Security-Policy"; });
+    const auto csp = std::find_if(page.headers.begin(), page.headers.end(), [](const auto& header) {
+        return header.first == "Content-Security-Policy";
+    });
     QVERIFY(csp != page.headers.end());
     QVERIFY(csp->second.contains("default-src 'none'"));
     QVERIFY(!csp->second.contains("unsafe-inline"));
 
     QCOMPARE(browser.Request("GET", QStringLiteral("/session")).status, 401);
-    for (const auto& [account, password] : {std::pair<QByteArray, QByteArray>{"alice", "wrong"}, {"nobody", "x"}}) {
+    for (const auto& [account, password] :
+         {std::pair<QByteArray, QByteArray>{"alice", "wrong"}, {"nobody", "x"}}) {
         const HttpAnswer refused = browser.Login(account, password);
         QCOMPARE(refused.status, 401);
         QVERIFY(refused.cookie.isEmpty());
@@ -204,7 +212,8 @@ void WebMapTest::loginSetsAStrictSessionCookie() {
 
     const HttpAnswer session = browser.Request("GET", QStringLiteral("/session"));
     QCOMPARE(session.status, 200);
-    QCOMPARE(QJsonDocument::fromJson(session.body).object().value("account").toString(), QStringLiteral("alice"));
+    QCOMPARE(QJsonDocument::fromJson(session.body).object().value("account").toString(),
+             QStringLiteral("alice"));
 
     // A viewer of the session is closed when it logs out, and the cookie no longer counts.
     Viewer viewer(browser);
@@ -350,7 +359,8 @@ void WebMapTest::badFramesCloseTheViewer_data() {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<int>("repeat");
     QTest::addColumn<int>("closeCode");
-    QTest::newRow("not JSON") << QByteArray("hello?") << 1 << int(QWebSocketProtocol::CloseCodePolicyViolated);
+    QTest::newRow("not JSON") << QByteArray("hello?") << 1
+                              << int(QWebSocketProtocol::CloseCodePolicyViolated);
     QTest::newRow("unknown request") << QByteArray(R"({"say":"hi"})") << 1
                                      << int(QWebSocketProtocol::CloseCodePolicyViolated);
     QTest::newRow("oversized") << QByteArray(R"({"watch":")") + QByteArray(4000, 'x') + "\"}" << 1
@@ -425,7 +435,8 @@ void WebMapTest::mapPackTilesForLoggedInViewers() {
     auto alice = Member("alice", {});
     QVERIFY(alice);
     Browser browser(webPort);
-    QVERIFY(QTest::qWaitFor([&] { return browser.Request("GET", QStringLiteral("/")).status == 200; }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return browser.Request("GET", QStringLiteral("/")).status == 200; }, 20000));
     QCOMPARE(browser.Request("GET", QStringLiteral("/tiles/8-0-0")).status, 401);
     QCOMPARE(browser.Login("alice", "secret-alice").status, 200);
 

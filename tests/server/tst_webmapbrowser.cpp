@@ -33,7 +33,8 @@ public:
                 answers.insert(object.value(QStringLiteral("id")).toInt(), object);
         });
         socket.open(url);
-        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, kPageTimeoutMs);
+        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; },
+                               kPageTimeoutMs);
     }
 
     QJsonObject Call(const QString& method, const QJsonObject& params = {}) {
@@ -109,9 +110,10 @@ void WebMapBrowserTest::cleanupTestCase() {
 QUrl WebMapBrowserTest::StartBrowser() {
     browser.setProcessChannelMode(QProcess::SeparateChannels);
     browser.start(QStringLiteral("chromium"),
-                  {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
-                   "--disable-background-networking", "--remote-debugging-port=0", "--window-size=900,700",
-                   "--force-device-scale-factor=1", "--user-data-dir=" + profile.path(), "about:blank"});
+                  {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                   "--disable-extensions", "--disable-background-networking", "--remote-debugging-port=0",
+                   "--window-size=900,700", "--force-device-scale-factor=1",
+                   "--user-data-dir=" + profile.path(), "about:blank"});
     // Chromium names its DevTools port on standard error.
     const QRegularExpression listening(QStringLiteral("DevTools listening on ws://[^:]+:(\\d+)/"));
     QByteArray log;
@@ -131,7 +133,8 @@ QUrl WebMapBrowserTest::StartBrowser() {
     QUrl page;
     (void)QTest::qWaitFor(
         [&] {
-            QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port))));
+            QNetworkReply* reply =
+                network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port))));
             QSignalSpy finished(reply, &QNetworkReply::finished);
             finished.wait(10000);
             for (const QJsonValue& target : QJsonDocument::fromJson(reply->readAll()).array()) {
@@ -162,7 +165,8 @@ void WebMapBrowserTest::browserFollowsMembersAndShowsNicksAsText() {
     DevTools page;
     QVERIFY(page.Open(devtoolsUrl));
     page.Call(QStringLiteral("Page.enable"));
-    page.Call(QStringLiteral("Page.navigate"), {{"url", QStringLiteral("http://127.0.0.1:%1/").arg(webPort)}});
+    page.Call(QStringLiteral("Page.navigate"),
+              {{"url", QStringLiteral("http://127.0.0.1:%1/").arg(webPort)}});
 
     // Logs in through the page's own form.
     QVERIFY(page.WaitFor(QStringLiteral("!document.getElementById('login').hidden")));
@@ -172,7 +176,9 @@ void WebMapBrowserTest::browserFollowsMembersAndShowsNicksAsText() {
                                  "form.querySelector('button').click(); true"));
     const QString bobEntry = QStringLiteral("state.members.get('%1')").arg(QString::fromUtf8(kMarkupNick));
     QVERIFY(page.WaitFor(bobEntry + QStringLiteral("?.pos?.[0] === 1400")));
-    QVERIFY(page.Evaluate(QStringLiteral("document.getElementById('status').textContent")).toString().contains("#ours"));
+    QVERIFY(page.Evaluate(QStringLiteral("document.getElementById('status').textContent"))
+                .toString()
+                .contains("#ours"));
 
     // A move reaches the page, and following the member centres the map on it.
     bob.Send("/pos 1500 1650 0");
@@ -190,16 +196,18 @@ void WebMapBrowserTest::browserFollowsMembersAndShowsNicksAsText() {
     QVERIFY(page.Evaluate(QStringLiteral("document.querySelectorAll('b').length === 0")).toBool());
 
     // The screenshot shows the followed member's dot at the centre of the map.
-    const QJsonArray centre = page.Evaluate(QStringLiteral(
-                                                "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {"
-                                                "  const box = canvas.getBoundingClientRect();"
-                                                "  const [x, y] = toScreen(1500, 1650);"
-                                                "  done([box.left + x, box.top + y]);"
-                                                "})))"))
-                                  .toArray();
+    const QJsonArray centre =
+        page.Evaluate(QStringLiteral(
+                          "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {"
+                          "  const box = canvas.getBoundingClientRect();"
+                          "  const [x, y] = toScreen(1500, 1650);"
+                          "  done([box.left + x, box.top + y]);"
+                          "})))"))
+            .toArray();
     QCOMPARE(centre.size(), 2);
     const QJsonObject shot = page.Call(QStringLiteral("Page.captureScreenshot"), {{"format", "png"}});
-    const QImage image = QImage::fromData(QByteArray::fromBase64(shot.value("data").toString().toLatin1()), "PNG");
+    const QImage image =
+        QImage::fromData(QByteArray::fromBase64(shot.value("data").toString().toLatin1()), "PNG");
     QVERIFY(!image.isNull());
     const QPoint dot(qRound(centre[0].toDouble()), qRound(centre[1].toDouble()));
     int dotPixels = 0;
@@ -211,7 +219,8 @@ void WebMapBrowserTest::browserFollowsMembersAndShowsNicksAsText() {
                 ++dotPixels;
         }
     }
-    QVERIFY2(dotPixels >= 10, qPrintable(QStringLiteral("%1 dot pixels at %2,%3").arg(dotPixels).arg(dot.x()).arg(dot.y())));
+    QVERIFY2(dotPixels >= 10,
+             qPrintable(QStringLiteral("%1 dot pixels at %2,%3").arg(dotPixels).arg(dot.x()).arg(dot.y())));
 }
 
 QTEST_GUILESS_MAIN(WebMapBrowserTest)

@@ -151,7 +151,10 @@ function receive(message) {
       state.positions = message.positions;
       // A big channel's members come in several parts; the first starts afresh.
       if (message.first) state.members.clear();
-      for (const member of message.members) state.members.set(member.nick, member);
+      for (const member of message.members) {
+        if (member.pos && member.pos[4] !== undefined) member.facet = member.pos[4];
+        state.members.set(member.nick, member);
+      }
       setStatus(state.positions ? `Watching ${state.channel}` : `${state.channel} keeps its positions private`);
       listMembers();
       if (!state.fitted) fitMembers();
@@ -416,7 +419,7 @@ function paintParchment() {
     const [sx] = toScreen(originX + degree * perLonDegree, 0);
     context.strokeStyle = degree % 10 ? 'rgba(122,100,64,0.25)' : 'rgba(122,100,64,0.6)';
     context.beginPath(); context.moveTo(Math.round(sx) + 0.5, y0); context.lineTo(Math.round(sx) + 0.5, y1); context.stroke();
-    const folded = degree > 180 ? `${360 - degree}°W` : degree < 0 ? `${-degree}°W` : `${degree}°E`;
+    const folded = degree > 180 ? `${360 - degree}°W` : degree < 0 ? `${-degree}°W` : degree ? `${degree}°E` : '0°';
     context.fillText(folded, sx + 3, Math.max(y0, 0) + 12);
   }
   for (let degree = -Math.floor(originY / perLatDegree); originY + degree * perLatDegree <= state.world[1]; degree++) {
@@ -424,7 +427,7 @@ function paintParchment() {
     const [, sy] = toScreen(0, originY + degree * perLatDegree);
     context.strokeStyle = degree % 10 ? 'rgba(122,100,64,0.25)' : 'rgba(122,100,64,0.6)';
     context.beginPath(); context.moveTo(x0, Math.round(sy) + 0.5); context.lineTo(x1, Math.round(sy) + 0.5); context.stroke();
-    context.fillText(degree < 0 ? `${-degree}°N` : `${degree}°S`, Math.max(x0, 0) + 3, sy - 3);
+    context.fillText(degree < 0 ? `${-degree}°N` : degree ? `${degree}°S` : '0°', Math.max(x0, 0) + 3, sy - 3);
   }
 }
 
