@@ -105,7 +105,9 @@ function showViewer() {
 
 function connect() {
   const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  const socket = new WebSocket(`${scheme}//${location.host}/live`);
+  // Beside the page, so that a proxy may serve it under a folder of its own.
+  const folder = location.pathname.replace(/[^/]*$/, '');
+  const socket = new WebSocket(`${scheme}//${location.host}${folder}live`);
   socket.binaryType = 'arraybuffer';
   state.socket = socket;
   setStatus(state.reconnectDelay > 1 ? 'Reconnecting…' : 'Connecting…');
