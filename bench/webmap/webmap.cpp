@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
     });
     reporter.start();
     Run(1);
-    const long rssMembers = RssKiB(pid);
+    // Measured once the members' traffic has run for a while, so that its buffers count here.
     const double chatShare = CpuShare(pid, seconds);
+    const long rssMembers = RssKiB(pid);
 
     // The web viewers: each member account logs in once and opens its share of viewers.
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(webPort);

@@ -3,6 +3,7 @@
 #include "LoginGuard.h"
 #include "Server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -13,6 +14,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -21,6 +23,8 @@ namespace {
 // Bytes of a request (head and body) that a connection may have unread; a larger request
 // stalls and is never answered.
 constexpr qint64 kMaxRequestBytes = 16 * 1024;
+// An HTTP connection on which nothing moved for so long is closed (WebSockets answer pings).
+constexpr qint64 kIdleMs = 30 * 1000;
 constexpr char kCookieName[] = "corvane_session";
 constexpr char kLivePath[] = "/live";
 
@@ -39,16 +43,56 @@ const Headers kSafetyHeaders = {
     {"Cache-Control", "no-store"},
 };
 
-// Listens like its base, and bounds what each connection may buffer unread.
+// Listens like its base, bounds what each connection may buffer unread, and closes HTTP
+// connections that stay idle (keep-alive ones, and requests too large ever to be read whole).
 template <typename Base> class BoundedListener : public Base {
 public:
-    using Base::Base;
+    explicit BoundedListener(QObject* parent) : Base(parent) {
+        clock.start();
+        sweep.setInterval(kIdleMs / 6);
+        QObject::connect(&sweep, &QTimer::timeout, this, [this] { CloseIdle(); });
+        sweep.start();
+    }
+
     QTcpSocket* nextPendingConnection() override {
         QTcpSocket* socket = Base::nextPendingConnection();
-        if (socket)
-            socket->setReadBufferSize(kMaxRequestBytes);
+        if (!socket)
+            return nullptr;
+        socket->setReadBufferSize(kMaxRequestBytes);
+        watched.insert(socket, {socket, clock.elapsed()});
+        const auto active = [this, socket] { watched[socket].lastActive = clock.elapsed(); };
+        QObject::connect(socket, &QIODevice::readyRead, this, active);
+        QObject::connect(socket, &QIODevice::bytesWritten, this, active);
         return socket;
     }
+
+    // A WebSocket keeps its connection: its pings and messages show that it lives.
+    void Upgraded(const QHostAddress& address, quint16 port) {
+        watched.removeIf([&](const auto& entry) {
+            const QTcpSocket* socket = entry.value().socket;
+            return !socket || (socket->peerPort() == port && socket->peerAddress() == address);
+        });
+    }
+
+private:
+    struct Watched {
+        QPointer<QTcpSocket> socket;
+        qint64 lastActive = 0;
+    };
+
+    void CloseIdle() {
+        const qint64 now = clock.elapsed();
+        watched.removeIf([now](const auto& entry) {
+            QTcpSocket* socket = entry.value().socket;
+            if (socket && now - entry.value().lastActive > kIdleMs)
+                socket->abort();
+            return !socket || now - entry.value().lastActive > kIdleMs;
+        });
+    }
+
+    QHash<QTcpSocket*, Watched> watched;
+    QTimer sweep;
+    QElapsedTimer clock;
 };
 
 void AddSafetyHeaders(QHttpServerResponse& response) {
@@ -150,9 +194,12 @@ bool WebMapServer::Listen(QString* error) {
         auto* secure = new BoundedListener<QSslServer>(this);
         secure->setSslConfiguration(tls);
         listener = secure;
+        upgraded = [secure](const QHostAddress& address, quint16 port) { secure->Upgraded(address, port); };
         address = tlsAddress;
     } else {
-        listener = new BoundedListener<QTcpServer>(this);
+        auto* plain = new BoundedListener<QTcpServer>(this);
+        listener = plain;
+        upgraded = [plain](const QHostAddress& address, quint16 port) { plain->Upgraded(address, port); };
     }
     if (!listener->listen(address, config.port)) {
         *error = listener->errorString();
@@ -271,6 +318,7 @@ void WebMapServer::Login(const QHttpServerRequest& request, QHttpServerResponder
 void WebMapServer::AcceptWebSocket() {
     while (http.hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
+        upgraded(socket->peerAddress(), socket->peerPort());
         const QNetworkRequest request = socket->request();
         const QByteArray origin = socket->origin().toUtf8();
         if (origin.isEmpty() || !SameOrigin(origin, request.rawHeader("Host"))) {

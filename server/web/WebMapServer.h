@@ -6,6 +6,7 @@
 
 #include <QHttpServer>
 #include <QObject>
+#include <functional>
 
 class QHttpServerRequest;
 class QHttpServerResponder;
@@ -52,4 +53,6 @@ private:
     MapTiles tiles;
     QHttpServer http;
     QTcpServer* listener = nullptr; // owned by http
+    // Takes a connection that became a WebSocket off the idle watch.
+    std::function<void(const QHostAddress&, quint16)> upgraded;
 };

@@ -402,6 +402,14 @@ void WebMapTest::oversizedRequestsLeaveTheServerServing() {
         socket.waitForReadyRead(500);
         QVERIFY(!socket.readAll().startsWith("HTTP/1.1 200"));
     }
+    // A request that never ends holds its connection only until it has been idle for a while.
+    QTcpSocket stalled;
+    stalled.connectToHost(QHostAddress::LocalHost, webPort);
+    QVERIFY(stalled.waitForConnected(5000));
+    stalled.write("POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n" +
+                  QByteArray(50000, 'a'));
+    QVERIFY(QTest::qWaitFor([&] { return stalled.state() == QAbstractSocket::UnconnectedState; }, 90000));
+
     // Logins whose browser is gone before the password is checked are answered to no one.
     auto alice = Member("alice", {});
     QVERIFY(alice);
