@@ -1,5 +1,6 @@
 #pragma once
 #include "AccountStore.h"
+#include "ChannelObserver.h"
 #include "ConnectionLoop.h"
 #include "Listener.h"
 #include "LoginGuard.h"
@@ -33,6 +34,19 @@ public:
     quint16 Port() const { return listener.serverPort(); }
     // Tells every client that the server is going down and closes the connections.
     void Shutdown();
+
+    // For the web map (ServerWeb.cpp): the same accounts, password check, throttle and
+    // channel membership as the chat.
+    void SetObserver(ChannelObserver* channelObserver) { observer = channelObserver; }
+    enum class PasswordResult { Accepted, Wrong, Locked, Busy };
+    // Checks an account's password off the event loop; done runs later unless receiver is gone.
+    // waitSeconds tells how long a Locked address must wait.
+    void CheckWebPassword(QObject* receiver, const QByteArray& address, const QByteArray& account,
+                          const QByteArray& password,
+                          std::function<void(PasswordResult, int waitSeconds)> done);
+    // The nick of an account and the channels it is in now, or none while it is not logged in.
+    const Session* LoggedIn(const QByteArray& account) const { return byAccount.value(account); }
+    const Channel* LiveChannel(const QByteArray& name) const { return channels.value(name); }
 
 private:
     using Handler = void (Server::*)(Session&, const QByteArray&);
@@ -88,6 +102,8 @@ private:
     QByteArray ModeSetter(const Channel& channel) const;
     QByteArray JoinRefusal(Session& session, Channel& channel, const QByteArray& key, int standing);
     void SendToChannel(Session& session, const QByteArray& name, const QByteArray& text, bool action);
+    // Tells the observer of a quick mark that a member's action carries.
+    void ReportMark(const Channel& channel, const Session& session, const QByteArray& action);
     void CmdJoin(Session& session, const QByteArray& args);
     void CmdPart(Session& session, const QByteArray& args);
     void CmdKick(Session& session, const QByteArray& args);
@@ -147,4 +163,5 @@ private:
     QTimer loginTimer;
     QElapsedTimer clock;
     QList<QByteArray> positionChannels; // channels with positions to send at the end of the pass
+    ChannelObserver* observer = nullptr;
 };

@@ -46,6 +46,8 @@ QByteArray Server::ModeSetter(const Channel& channel) const {
 void Server::LeaveChannel(Session& session, Channel& channel, const QList<QByteArrayView>& event) {
     channel.members.removeIf([&session](const Member& member) { return member.session == &session; });
     session.channels.removeOne(&channel);
+    if (observer)
+        observer->MemberLeft(channel, session);
     if (channel.members.isEmpty()) {
         channels.remove(channel.name);
         liveFolded.remove(FoldedName(channel.name));
@@ -162,6 +164,8 @@ void Server::CmdJoin(Session& session, const QByteArray& args) {
     channel->members.append(member);
     session.channels.append(channel);
     Broadcast(*channel, ChannelEvent(name, {"join", session.account.nick, session.account.description}));
+    if (observer)
+        observer->MemberJoined(*channel, session);
     QByteArray letters = "+";
     QList<QByteArrayView> targets;
     for (const auto& [bit, letter] : {std::pair{kRegOp, 'o'}, {kRegVoice, 'v'}, {kRegWar, 'w'}}) {
@@ -277,6 +281,8 @@ void Server::CmdPos(Session& session, const QByteArray& args) {
         channel->Find(&session)->position = ChannelEvent(
             channel->name, {"pos", session.account.nick, QByteArray::number(*x), QByteArray::number(*y),
                             QByteArray::number(*z), QByteArray::number(session.account.shard)});
+        if (observer)
+            observer->PositionChanged(*channel, session);
         if (!channel->positionsPending) {
             channel->positionsPending = true;
             positionChannels.append(channel->name);
@@ -353,4 +359,18 @@ void Server::SendToChannel(Session& session, const QByteArray& name, const QByte
         return;
     }
     Broadcast(*channel, ChannelEvent(name, {action ? "a" : "t", session.account.nick, clean}));
+    if (action && observer)
+        ReportMark(*channel, session, clean);
+}
+
+void Server::ReportMark(const Channel& channel, const Session& session, const QByteArray& action) {
+    // Clients read "MARK: x y text" from the action's first words.
+    QByteArray rest;
+    if (TakeWord(action, &rest) != "MARK:")
+        return;
+    const std::optional<qint32> x = ParseNumber(TakeWord(rest, &rest));
+    QByteArray text;
+    const std::optional<qint32> y = ParseNumber(TakeWord(rest, &text));
+    if (x && y)
+        observer->MarkPlaced(channel, session, *x, *y, text.trimmed());
 }

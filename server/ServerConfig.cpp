@@ -33,6 +33,11 @@ constexpr Option kOptions[] = {
     {"max-logins", "n", "Connections of one address still logging in (default 10)."},
     {"pwhash", "cost", "Password hash cost: interactive (default) or min (tests only)."},
     {"log-level", "level", "debug, info (default) or warning."},
+    {"web-port", "n", "Serve the channels' live map to web browsers on this port (default: off)."},
+    {"web-cert", "file", "PEM certificate for the web map's TLS (with web-key)."},
+    {"web-key", "file", "PEM private key for the web map's TLS."},
+    {"web-insecure-listen", "address", "Serve the web map without TLS on this address (default: loopback)."},
+    {"web-map-pack", "folder", "Map pack folder (vellum.bmp .. vellum8.bmp) for the web map's background."},
 };
 
 bool Fail(const QString& message) {
@@ -113,6 +118,17 @@ bool Apply(const char* name, const QString& value, ServerConfig* config) {
         if (!levels.contains(value))
             return Fail(QStringLiteral("bad log level: ") + value);
         config->logLevel = levels.value(value);
+    } else if (key == "web-port") {
+        return ReadNumber(value, name, &config->web.port);
+    } else if (key == "web-cert") {
+        config->web.certificate = value;
+    } else if (key == "web-key") {
+        config->web.privateKey = value;
+    } else if (key == "web-insecure-listen") {
+        if (!config->web.insecureListen.setAddress(value))
+            return Fail(QStringLiteral("bad web-insecure-listen address: ") + value);
+    } else if (key == "web-map-pack") {
+        config->web.mapPack = value;
     }
     return true;
 }
@@ -166,6 +182,10 @@ ConfigResult LoadServerConfig(const QStringList& arguments, ServerConfig* config
             continue;
         if (!Apply(option.name, value, config))
             return ConfigResult::Error;
+    }
+    if (config->web.certificate.isEmpty() != config->web.privateKey.isEmpty()) {
+        Fail(QStringLiteral("web-cert and web-key go together"));
+        return ConfigResult::Error;
     }
     return ConfigResult::Run;
 }

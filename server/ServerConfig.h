@@ -8,6 +8,16 @@
 #include <QSet>
 #include <QString>
 
+// The web map: off while port is 0.
+struct WebConfig {
+    quint16 port = 0;
+    QString certificate; // PEM files; both set means TLS
+    QString privateKey;
+    QHostAddress insecureListen; // plain HTTP beyond loopback; null: loopback only
+    QString mapPack;             // folder of vellum*.bmp; empty: parchment
+    bool Tls() const { return !certificate.isEmpty(); }
+};
+
 struct ServerConfig {
     QHostAddress listen = QHostAddress::Any;
     quint16 port = 700;
@@ -23,6 +33,7 @@ struct ServerConfig {
     int loginTimeoutSeconds = 60; // to answer each login prompt; a whole login gets five times this
     int maxLoginsPerAddress = 10; // connections of one address that have not logged in yet
     QtMsgType logLevel = QtInfoMsg;
+    WebConfig web;
 };
 
 enum class ConfigResult { Run, Exit, Error };

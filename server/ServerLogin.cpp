@@ -263,6 +263,8 @@ void Server::CmdNick(Session& session, const QByteArray& args) {
         Broadcast(*channel, ChannelEvent(channel->name, {"nick", old, nick}));
     for (Session* partner : std::as_const(session.partners))
         Reply(*partner, "$changenick", old + ' ' + nick);
+    if (observer)
+        observer->NickChanged(session, old);
 }
 
 void Server::CmdSetEmail(Session& session, const QByteArray& args) {

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "Server.h"
 #include "ServerConfig.h"
+#include "WebMapServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,6 +82,14 @@ int main(int argc, char** argv) {
     if (!server.Listen(&error)) {
         qCritical("cannot listen: %s", qPrintable(error));
         return 1;
+    }
+    std::unique_ptr<WebMapServer> web;
+    if (config.web.port) {
+        web = std::make_unique<WebMapServer>(config.web, config.listen, server);
+        if (!web->Listen(&error)) {
+            qCritical("cannot start the web map: %s", qPrintable(error));
+            return 1;
+        }
     }
 
     // SIGINT and SIGTERM reach the event loop through a socket pair, so that shutting down

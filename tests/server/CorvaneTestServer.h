@@ -25,6 +25,7 @@ public:
     // The corvaned program, for tests that run it by themselves.
     static QString Program();
     quint16 Port() const { return port; }
+    qint64 ProcessId() const { return process.processId(); }
     QString DatabasePath() const { return folder.filePath(QStringLiteral("corvaned.db")); }
     // A file in the server's temporary folder, for configuration and message files.
     QString FilePath(const QString& name) const { return folder.filePath(name); }
