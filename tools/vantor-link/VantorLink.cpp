@@ -59,8 +59,9 @@ public:
     void Tick();
 
 private:
-    // Connects when due; a new connection hears everything known. Called with the lock held.
-    void Connect(int64_t now);
+    // Connects when due; a new connection hears everything known, and true says so. Called
+    // with the lock held.
+    bool Connect(int64_t now);
     void SendPosition(int64_t now);
     void PositionDue(int64_t now);
 
@@ -86,9 +87,9 @@ void VantorLink::Install(PluginHeader& header) {
     Connect(NowMs());
 }
 
-void VantorLink::Connect(int64_t now) {
+bool VantorLink::Connect(int64_t now) {
     if (closed || !channel.Connect(now))
-        return;
+        return false;
     channel.Send(std::string(LinkProtocol::kGreeting) + ' ' + std::to_string(LinkProtocol::kVersion));
     channel.Send(Line(LinkProtocol::kProcessId, std::to_string(getpid())));
     if (!folder.empty())
@@ -99,6 +100,7 @@ void VantorLink::Connect(int64_t now) {
         channel.Send(Line(LinkProtocol::kShard, packets.Shard()));
     if (havePosition)
         SendPosition(now);
+    return true;
 }
 
 void VantorLink::SendPosition(int64_t now) {
@@ -124,8 +126,8 @@ void VantorLink::PositionChanged(int32_t newX, int32_t newY, int32_t newZ) {
     z = newZ;
     havePosition = true;
     const int64_t now = NowMs();
-    Connect(now);
-    PositionDue(now);
+    if (!Connect(now))
+        PositionDue(now);
 }
 
 void VantorLink::FromServer(const uint8_t* data, int32_t length) {
@@ -143,8 +145,8 @@ void VantorLink::FromClient(const uint8_t* data, int32_t length) {
 void VantorLink::GameConnected(bool connected) {
     std::lock_guard guard(lock);
     gameConnected = connected;
-    Connect(NowMs());
-    channel.Send(connected ? LinkProtocol::kConnected : LinkProtocol::kDisconnected);
+    if (!Connect(NowMs()))
+        channel.Send(connected ? LinkProtocol::kConnected : LinkProtocol::kDisconnected);
 }
 
 void VantorLink::Closing() {
