@@ -93,9 +93,10 @@ void PluginLinkListener::SetTitle(int number, const QByteArray& title) {
 void PluginLinkListener::Accept() {
     while (QLocalSocket* socket = server.nextPendingConnection()) {
         if (clients.size() >= kMaxClients || !PeerIsThisUser(socket->socketDescriptor())) {
-            Say("A connection to the game link was refused: " +
-                    QByteArray(clients.size() >= kMaxClients ? "too many game clients." : "another user."),
-                0);
+            const QByteArray reason =
+                clients.size() >= kMaxClients ? "too many game clients" : "another user";
+            if (!IsRepeatedRefusal(reason))
+                Say("A connection to the game link was refused: " + reason + ".", 0);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -117,8 +118,10 @@ void PluginLinkListener::ReadFrom(int number) {
     const LinkInput input = found->reader.Read(found->socket->readAll());
     if (!input.events.isEmpty() && input.events.first().kind == LinkEvent::Kind::Greeting)
         found->greeted = true;
-    for (const QByteArray& problem : input.problems)
-        Say("Game client plugin " + QByteArray::number(number) + ": " + problem, 0);
+    if (!input.hangUp || !IsRepeatedRefusal(input.problems.last())) {
+        for (const QByteArray& problem : input.problems)
+            Say("Game client plugin " + QByteArray::number(number) + ": " + problem, 0);
+    }
     for (const LinkEvent& event : input.events)
         emit EventReceived(number, event);
     if (input.hangUp)
@@ -136,6 +139,12 @@ void PluginLinkListener::Forget(int number) {
     client.socket->deleteLater();
     if (client.greeted)
         emit ClientGone(number);
+}
+
+bool PluginLinkListener::IsRepeatedRefusal(const QByteArray& reason) {
+    const bool repeated = reason == lastRefusal;
+    lastRefusal = reason;
+    return repeated;
 }
 
 void PluginLinkListener::Say(const QByteArray& text, int level) {

@@ -43,10 +43,13 @@ private:
     void Accept();
     void ReadFrom(int number);
     void Forget(int number);
+    // A plugin that is refused or hung up on tries again every second: its reason is said once.
+    bool IsRepeatedRefusal(const QByteArray& reason);
     void Say(const QByteArray& text, int level);
 
     ConsoleSink& console;
     QLocalServer server;
     QHash<int, Client> clients;
     int lastNumber = 0;
+    QByteArray lastRefusal;
 };

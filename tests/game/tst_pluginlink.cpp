@@ -352,14 +352,12 @@ private slots:
     }
 
     void staleSocketIsTakenOver() {
-        {
-            DeafVantor died; // bound, then gone without removing its socket file
-            close(died.listening);
-            died.listening = -1;
-            Vantor vantor;
-            QVERIFY(vantor.listener.Listen());
-            QVERIFY(vantor.console.messages.isEmpty());
-        }
+        DeafVantor died; // bound, then gone without removing its socket file
+        close(died.listening);
+        died.listening = -1;
+        Vantor vantor;
+        QVERIFY(vantor.listener.Listen());
+        QVERIFY(vantor.console.messages.isEmpty());
     }
 
     void anythingElseInTheWayIsLeftAlone() {
@@ -399,11 +397,14 @@ private slots:
     void strangerIsHungUpOn() {
         Vantor vantor;
         QVERIFY(vantor.listener.Listen());
-        QLocalSocket stranger;
-        stranger.connectToServer(QFile::decodeName(SocketPath().c_str()));
-        QVERIFY(stranger.waitForConnected(kLimitMs));
-        stranger.write("vantor-link 2\npos 1 2 3 0\n");
-        QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QLocalSocket::UnconnectedState, kLimitMs);
+        // It tries again, as a plugin of another version would every second.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QLocalSocket stranger;
+            stranger.connectToServer(QFile::decodeName(SocketPath().c_str()));
+            QVERIFY(stranger.waitForConnected(kLimitMs));
+            stranger.write("vantor-link 2\npos 1 2 3 0\n");
+            QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QLocalSocket::UnconnectedState, kLimitMs);
+        }
         QVERIFY(vantor.events.isEmpty());
         QVERIFY(vantor.gone.isEmpty());
         QCOMPARE(vantor.console.messages.size(), 1);
