@@ -282,8 +282,12 @@ private slots:
         }
         host.Tick();
         QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer keeps freed memory a while, so the figure means nothing there
         const long grown = ResidentKilobytes() - before;
         QVERIFY2(grown < 8 * 1024, qPrintable(QString("grew by %1 kB").arg(grown)));
+#else
+        Q_UNUSED(before);
+#endif
         // What arrives once Vantor reads again is whole lines, ending with the latest state.
         LinkReader reader;
         QStringList events;
