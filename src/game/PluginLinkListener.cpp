@@ -49,6 +49,7 @@ bool PluginLinkListener::Listen() {
         return false;
     }
     const QByteArray where = QByteArray::fromStdString(path);
+    const QString name = QFile::decodeName(where);
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {
         if (!S_ISSOCK(info.st_mode)) {
@@ -57,16 +58,16 @@ bool PluginLinkListener::Listen() {
             return false;
         }
         QLocalSocket probe;
-        probe.connectToServer(QFile::decodeName(where));
+        probe.connectToServer(name);
         if (probe.waitForConnected(kProbeTimeoutMs)) {
             Say("Another Vantor listens for the game client plugin already: this one won't hear it.", 1);
             return false;
         }
         // Left by a Vantor that ended without removing it.
-        QLocalServer::removeServer(QFile::decodeName(where));
+        QLocalServer::removeServer(name);
     }
     server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server.listen(QFile::decodeName(where))) {
+    if (!server.listen(name)) {
         Say("The game client plugin can't reach Vantor: listening at " + where +
                 " failed: " + server.errorString().toUtf8() + ".",
             1);
