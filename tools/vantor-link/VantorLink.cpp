@@ -90,7 +90,7 @@ void VantorLink::Install(PluginHeader& header) {
 bool VantorLink::Connect(int64_t now) {
     if (closed || !channel.Connect(now))
         return false;
-    channel.Send(std::string(LinkProtocol::kGreeting) + ' ' + std::to_string(LinkProtocol::kVersion));
+    channel.Send(Line(LinkProtocol::kGreeting, std::to_string(LinkProtocol::kVersion)));
     channel.Send(Line(LinkProtocol::kProcessId, std::to_string(getpid())));
     if (!folder.empty())
         channel.Send(Line(LinkProtocol::kFolder, folder));
