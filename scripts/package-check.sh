@@ -8,6 +8,8 @@ scripts/package.sh
 apt-get install -y -qq --reinstall "./${BUILD_DIR:-build-package}"/vantor_*.deb
 /usr/bin/vantor --version
 /usr/bin/corvaned --help > /dev/null
+# The game-client plugin exports its entry point and nothing else.
+test "$(nm -D --defined-only /usr/lib/vantor/libvantor-link.so | awk '{print $3}')" = Install
 desktop-file-validate /usr/share/applications/vantor.desktop
 appstreamcli validate --no-net /usr/share/metainfo/net.example.vantor.metainfo.xml
 # --man=no: minimal systems leave out manual pages, so the unit's man: link can't be looked up.
