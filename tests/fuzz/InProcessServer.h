@@ -13,13 +13,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// Each input makes and frees many small objects (a connection, SQL statements): with the
-// sanitizer's default quarantine of 256 MB of freed memory every allocation touched a fresh
-// page, which cost half of each run. 16 MB still holds what many whole inputs free.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
-}
-
 // A real Server in this process for fuzz targets that feed it bytes as clients would: its
 // database in memory, the cheapest password hashes, no rate limits, and clients on socket pairs,
 // so that an input costs the server's own work rather than network round trips or sleeps.
