@@ -51,8 +51,14 @@ MapPackDialog::MapPackDialog(QWidget* parent) : QDialog(parent) {
         const QString problem = Folder().isEmpty() ? QString() : MapPack::FolderProblem(Folder());
         problemLabel->setText(problem);
         problemLabel->setVisible(!problem.isEmpty());
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
             accept();
+            return;
+        }
+        // Grows to show the reason whole, without squeezing the text above it.
+        const int needed = heightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
