@@ -4,11 +4,13 @@
 # $FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), starting from a copy of its seed
 # corpus in tests/fuzz/corpus/<target>/ so that the run adds nothing to the repository.
 # Prints executions per second and peak memory of each target. Inputs that crash, leak or
-# run out of memory are kept in <build dir>/fuzz-artifacts/; the script then fails.
+# run out of memory are kept in <build dir>/fuzz-artifacts/; the script then fails. It also
+# fails when a target runs fewer than 500 inputs a second, too few to find anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
+min_rate=500
 build_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
 case "$seconds" in
 '' | *[!0-9]*)
@@ -40,6 +42,7 @@ trap 'rm -rf "$work"' EXIT
 artifacts="$build_dir/fuzz-artifacts"
 mkdir -p "$artifacts"
 failed=()
+slow=()
 printf '%-28s %10s %12s %10s\n' target runs "runs/s" "peak MB"
 for program in "${programs[@]}"; do
     target="$(basename "$program")"
@@ -61,10 +64,17 @@ for program in "${programs[@]}"; do
     if [ "$status" -ne 0 ]; then
         failed+=("$target")
         tail -n 40 "$log" >&2
+    elif [ "${rate:-0}" -lt "$min_rate" ]; then
+        slow+=("$target (${rate:-?}/s)")
     fi
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Fuzzing found faults in: ${failed[*]} (inputs in $artifacts)" >&2
+fi
+if [ ${#slow[@]} -gt 0 ]; then
+    echo "Too slow to find anything (under $min_rate inputs/s): ${slow[*]}" >&2
+fi
+if [ ${#failed[@]} -gt 0 ] || [ ${#slow[@]} -gt 0 ]; then
     exit 1
 fi

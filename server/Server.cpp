@@ -81,16 +81,27 @@ bool Server::Listen(QString* error) {
         *error = QStringLiteral("cannot create the database tables");
         return false;
     }
-    for (const auto& [account, nick] : accounts.Nicks())
-        nickIndex.Add(account, nick);
-    for (const QByteArray& name : registry.Names())
-        registeredFolded.insert(FoldedName(name), name);
+    LoadStoredNames();
     if (!listener.listen(config.listen, config.port)) {
         *error = listener.errorString();
         return false;
     }
     qInfo("listening on %s port %u", qPrintable(config.listen.toString()), listener.serverPort());
     return true;
+}
+
+void Server::LoadStoredNames() {
+    for (const auto& [account, nick] : accounts.Nicks())
+        nickIndex.Add(account, nick);
+    for (const QByteArray& name : registry.Names())
+        registeredFolded.insert(FoldedName(name), name);
+}
+
+void Server::ReloadStoredState() {
+    nickIndex = NickIndex();
+    registeredFolded.clear();
+    LoadStoredNames();
+    guard = LoginGuard();
 }
 
 void Server::Shutdown() {

@@ -34,6 +34,12 @@ public:
     quint16 Port() const { return listener.serverPort(); }
     // Tells every client that the server is going down and closes the connections.
     void Shutdown();
+    // Serves a connected stream socket as the listener serves each client it accepts; in-process
+    // clients (the fuzz targets) hand in one end of a socket pair.
+    void AcceptConnection(int descriptor);
+    // Reads the accounts and registered channels again and forgets counted wrong passwords, as at
+    // start; for in-process clients that roll the database back between runs, with none connected.
+    void ReloadStoredState();
 
     // For the web map (ServerWeb.cpp): the same accounts, password check, throttle and
     // channel membership as the chat.
@@ -58,7 +64,7 @@ private:
     static const Command kCommands[];
 
     // Connections and dispatch (Server.cpp)
-    void AcceptConnection(int descriptor);
+    void LoadStoredNames();
     // Makes room for one more connection when descriptors run short; false when there is none.
     bool MakeRoom();
     void CloseExpiredLogins();

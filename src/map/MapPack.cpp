@@ -1,11 +1,25 @@
 #include "map/MapPack.h"
 #include "common/AppSettings.h"
 #include "image/BitmapFile.h"
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// File header, information header and a 256-colour palette, as the pack maker writes them.
+constexpr qint64 kUsualPixelOffset = 14 + 40 + 256 * 4;
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 
 MapPack::MapPack(ProfileStore& store) : profile(store) {
     for (int i = 0; i < 4; ++i)
-        names[i] = kMapPackFiles[i].Read(profile);
+        names[i] = kMapPackFiles[i].Path(profile);
     CheckFullSize();
 }
 
@@ -20,69 +34,127 @@ void MapPack::SetFolder(const QString& folder) {
     CheckFullSize();
 }
 
+void MapPack::ForgetFolder() {
+    for (int i = 0; i < 4; ++i) {
+        kMapPackFiles[i].Write(profile, QLatin1String(kMapPackFiles[i].fallback));
+        names[i] = kMapPackFiles[i].Path(profile);
+        steps[i].reset();
+    }
+    CheckFullSize();
+}
+
 void MapPack::CheckFullSize() {
     QFile file(names[0]);
     fullSize = file.open(QIODevice::ReadOnly);
 }
 
-MapPack::OpenResult MapPack::Open(int index, QString& message) {
-    if (steps[index])
-        return OpenResult::Opened;
-    auto step = std::make_unique<Step>();
-    step->file.setFileName(names[index]);
-    if (!step->file.open(QIODevice::ReadOnly))
+MapPack::OpenResult MapPack::OpenStep(const QString& path, int index, Step& step, QString& message) {
+    step.file.setFileName(path);
+    if (!step.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return OpenResult::Missing;
+    const int width = StepWidth(index), height = StepHeight(index);
+    const qint64 size = step.file.size();
     BitmapFileHeader header;
-    if (!ReadBitmapFileHeader(step->file, header, message)) {
-        message = QStringLiteral("%1: %2").arg(names[index], message);
+    QString unused;
+    if (!ReadBitmapFileHeader(step.file, header, unused)) {
+        const qint64 needed = kUsualPixelOffset + qint64(width) * height;
+        message = size < needed
+                      ? QStringLiteral("%1 is cut short: it holds %2 of the %3 bytes of the map at "
+                                       "this zoom step.")
+                            .arg(Shown(path), QString::number(size), QString::number(needed))
+                      : QStringLiteral("%1 is not a bitmap file that Vantor can read.").arg(Shown(path));
         return OpenResult::Invalid;
     }
     const BitmapInfo& info = header.info;
-    // The rows are read in place, so only uncompressed bottom-up 8-bit files will do.
+    // Rows are read straight from the file, so only uncompressed bottom-up 8-bit files will do.
     if (info.bitsPerPixel != 8 || info.compression != BitmapCompression::None || info.topDown ||
-        info.width != StepWidth(index) || info.height != StepHeight(index) || header.palette.isEmpty()) {
+        info.width != width || info.height != height || header.palette.isEmpty()) {
         message =
-            QStringLiteral("%1 is not a map of this step: it must be an uncompressed 8-bit bitmap of %2 x "
-                           "%3 pixels.")
-                .arg(names[index])
-                .arg(StepWidth(index))
-                .arg(StepHeight(index));
+            QStringLiteral("%1 is the wrong picture for this zoom step: it is %2 x %3 pixels with %4 bits "
+                           "per pixel%5, and the step needs an uncompressed 8-bit bitmap of %6 x %7 pixels.")
+                .arg(Shown(path), QString::number(info.width), QString::number(info.height),
+                     QString::number(info.bitsPerPixel),
+                     info.compression != BitmapCompression::None ? QStringLiteral(", compressed")
+                     : info.topDown                              ? QStringLiteral(", stored top-down")
+                                                                 : QString(),
+                     QString::number(width), QString::number(height));
         return OpenResult::Invalid;
     }
-    const qint64 size = header.pixelOffset + info.FileRowBytes() * info.height;
-    const uchar* mapped = step->file.map(0, size);
-    if (!mapped) {
-        message = QStringLiteral("%1 could not be read: %2").arg(names[index], step->file.errorString());
-        return OpenResult::Invalid;
-    }
-    step->pixels = mapped + header.pixelOffset;
-    step->rowBytes = info.FileRowBytes();
-    step->palette = header.palette;
-    step->palette.resize(256, qRgb(0, 0, 0));
-    steps[index] = std::move(step);
+    step.pixelOffset = header.pixelOffset;
+    step.rowBytes = info.FileRowBytes();
+    step.palette = header.palette;
+    step.palette.resize(256, qRgb(0, 0, 0));
+    step.size = size;
+    step.modified = QFileInfo(path).lastModified();
     return OpenResult::Opened;
 }
 
+bool MapPack::Changed(const Step& step) const {
+    const QFileInfo now(step.file.fileName());
+    return step.cutShort || now.size() != step.size || now.lastModified() != step.modified;
+}
+
+MapPack::OpenResult MapPack::Open(int index, QString& message) {
+    if (steps[index] && !Changed(*steps[index]))
+        return OpenResult::Opened;
+    steps[index].reset();
+    auto step = std::make_unique<Step>();
+    const OpenResult result = OpenStep(names[index], index, *step, message);
+    if (result == OpenResult::Invalid)
+        ForgetFolder();
+    else if (result == OpenResult::Opened)
+        steps[index] = std::move(step);
+    return result;
+}
+
 bool MapPack::Extract(int index, QPoint origin, QImage& target) const {
-    const Step* step = steps[index].get();
+    Step* step = steps[index].get();
     if (!step || target.format() != QImage::Format_RGB32)
         return false;
     const int width = StepWidth(index), height = StepHeight(index);
     const int x0 = std::max(0, -origin.x());
     const int x1 = std::clamp(width - origin.x(), x0, target.width());
     const QRgb* palette = step->palette.constData();
+    std::vector<uchar> row(size_t(std::max(0, x1 - x0)));
     for (int y = 0; y < target.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        std::fill(out, out + target.width(), qRgb(0, 0, 0));
         const int mapRow = origin.y() + y;
-        if (mapRow < 0 || mapRow >= height || x0 >= x1) {
-            std::fill(out, out + target.width(), qRgb(0, 0, 0));
+        if (mapRow < 0 || mapRow >= height || x0 >= x1 || step->cutShort)
+            continue;
+        const qint64 at = step->pixelOffset + qint64(height - 1 - mapRow) * step->rowBytes + origin.x() + x0;
+        const qint64 wanted = x1 - x0;
+        if (!step->file.seek(at) || step->file.read(reinterpret_cast<char*>(row.data()), wanted) != wanted) {
+            step->cutShort = true;
             continue;
         }
-        const uchar* row = step->pixels + qsizetype(height - 1 - mapRow) * step->rowBytes;
-        std::fill(out, out + x0, qRgb(0, 0, 0));
         for (int x = x0; x < x1; ++x)
-            out[x] = palette[row[origin.x() + x]];
-        std::fill(out + x1, out + target.width(), qRgb(0, 0, 0));
+            out[x] = palette[row[size_t(x - x0)]];
     }
-    return true;
+    return !step->cutShort;
+}
+
+QString MapPack::FolderProblem(const QString& folder) {
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return QStringLiteral("The folder %1 does not exist.").arg(Shown(folder));
+    QStringList missing;
+    for (int i = 0; i < 4; ++i) {
+        const QString path = dir.filePath(QLatin1String(kMapPackFiles[i].fallback));
+        Step step;
+        QString message;
+        const OpenResult result = OpenStep(path, i, step, message);
+        if (result == OpenResult::Invalid)
+            return message;
+        if (result == OpenResult::Missing && i > 0)
+            missing.append(QLatin1String(kMapPackFiles[i].fallback));
+    }
+    if (missing.size() == 3)
+        return QStringLiteral("%1 holds no map pack: vellum2.bmp, vellum4.bmp and vellum8.bmp are not there.")
+            .arg(Shown(folder));
+    if (!missing.isEmpty())
+        return QStringLiteral("%1 holds only part of a map pack: %2 missing.")
+            .arg(Shown(folder), missing.join(QStringLiteral(", ")) +
+                                    (missing.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")));
+    return {};
 }

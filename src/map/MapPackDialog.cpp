@@ -1,4 +1,5 @@
 #include "map/MapPackDialog.h"
+#include "map/MapPack.h"
 #include "mappack/MapPackMakerDialog.h"
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -40,13 +41,31 @@ MapPackDialog::MapPackDialog(QWidget* parent) : QDialog(parent) {
     folderRow->addWidget(folderEdit, 1);
     folderRow->addWidget(browse);
     folderRow->addWidget(make);
+    problemLabel = new QLabel;
+    problemLabel->setTextFormat(Qt::PlainText);
+    problemLabel->setWordWrap(true);
+    problemLabel->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // A folder that cannot serve is refused here, with the reason, so that another can be chosen.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        const QString problem = Folder().isEmpty() ? QString() : MapPack::FolderProblem(Folder());
+        problemLabel->setText(problem);
+        problemLabel->setVisible(!problem.isEmpty());
+        if (problem.isEmpty()) {
+            accept();
+            return;
+        }
+        // Grows to show the reason whole, without squeezing the text above it.
+        const int needed = heightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(label);
     layout->addLayout(folderRow);
+    layout->addWidget(problemLabel);
     layout->addWidget(buttons);
     resize(480, sizeHint().height());
 }

@@ -1,10 +1,11 @@
 #pragma once
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 
 // "No Map Pack installed": asks for the folder that holds the map pack, or makes one from the
-// player's game files.
+// player's game files. A folder that holds no usable pack is refused with the reason.
 class MapPackDialog : public QDialog {
     Q_OBJECT
 public:
@@ -17,4 +18,5 @@ public:
 
 private:
     QLineEdit* folderEdit;
+    QLabel* problemLabel;
 };

@@ -158,8 +158,15 @@ bool MapBlocks::SetChunks(QList<const uchar*> chunks, qint64 chunkBytes, qint64 
                       .arg(m_file.Name(), QString::number(kMapBlockRows));
         return false;
     }
+    // A map narrower than the world is cut short: it would leave the rest of the world black.
+    if (blocks < kWorldBlocks) {
+        message = QStringLiteral("%1 is cut short: it holds %2 of the world's %3 columns of map blocks.")
+                      .arg(m_file.Name(), QString::number(blocks / kMapBlockRows),
+                           QString::number(kWorldBlockColumns));
+        return false;
+    }
     m_chunks = std::move(chunks);
     m_blocksPerChunk = chunkBytes / kBlockBytes;
-    m_columns = int(qMin<qint64>(blocks / kMapBlockRows, kWorldBlockColumns));
+    m_columns = kWorldBlockColumns;
     return true;
 }

@@ -20,7 +20,8 @@ constexpr int kWorldBlockColumns = kWorldWidth / kBlockCells;
 // end as a list of equal runs of whole blocks, so the renderer reads them the same way.
 class MapBlocks {
 public:
-    // Block columns present, at most kWorldBlockColumns (the rest is not read).
+    // Block columns read: the world's once a map is open. A wider map is cropped; a narrower
+    // one is refused as cut short.
     int BlockColumns() const { return m_columns; }
     // The kBlockBytes bytes of block (bx, by); 0 <= bx < BlockColumns(), 0 <= by < kMapBlockRows.
     const uchar* Block(int bx, int by) const {
@@ -35,7 +36,7 @@ public:
     bool OpenUop(const QString& path, QString& message);
 
 private:
-    // Checks that the chunks hold whole columns of whole blocks and records the column count.
+    // Checks that the chunks hold the world's columns of whole blocks.
     bool SetChunks(QList<const uchar*> chunks, qint64 chunkBytes, qint64 lastChunkBytes, QString& message);
 
     GameFile m_file;

@@ -2,11 +2,11 @@
 
 namespace {
 
-QTcpSocket* LoggedIn(InProcessServer& server, const QByteArray& nick) {
-    auto* client = new QTcpSocket;
-    if (!server.Connect(*client))
-        qFatal("no login prompt");
-    server.Exchange(*client, nick + "-account\rY\r" + nick + "\rd\re\r1\rpw\rpw\r1\r", "$menuconsole");
+std::unique_ptr<InProcessServer::Client> LoggedIn(InProcessServer& server, const QByteArray& nick) {
+    auto client = server.Connect();
+    if (!server.Exchange(*client, nick + "-account\rY\r" + nick + "\rd\re\r1\rpw\rpw\r1\r", "$menuconsole")
+             .contains("$menuconsole"))
+        qFatal("no login");
     return client;
 }
 
@@ -20,15 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     static InProcessServer server;
-    static QTcpSocket* op = LoggedIn(server, "Op");
-    static QTcpSocket* other = LoggedIn(server, "Other");
+    static const auto op = LoggedIn(server, "Op");
+    static const auto other = LoggedIn(server, "Other");
     server.Exchange(*op, "/join #fuzz\r/sendping sync\r", "$badping sync");
     server.Exchange(*other, "/join #fuzz\r/sendping sync\r", "$badping sync");
     QByteArray commands;
     for (QByteArray line : QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).split('\n'))
         commands += "/mode #fuzz " + line.replace('\r', ' ') + '\r';
     server.Exchange(*op, commands + "/sendping sync\r", "$badping sync");
+    // The operator's part is handled before its next join, which comes on the same connection.
+    server.Send(*op, "/part #fuzz\r");
     server.Exchange(*other, "/part #fuzz\r/sendping sync\r", "$badping sync");
-    server.Exchange(*op, "/part #fuzz\r/sendping sync\r", "$badping sync");
     return 0;
 }

@@ -242,7 +242,7 @@ private slots:
             QVERIFY(WritePackFile(packDir.filePath("vellum8.bmp"), size.width(), size.height(), truncateTo));
         auto profile = NewProfile();
         MapPack pack(*profile);
-        QCOMPARE(pack.FileName(0), QString("vellum.bmp")); // defaults are written back
+        QCOMPARE(pack.FileName(0), dir.filePath("vellum.bmp")); // defaults are written back
         QCOMPARE(profile->GetString("Maps", "Map8to1"), QString("vellum8.bmp"));
         pack.SetFolder(packDir.path());
         QCOMPARE(profile->GetString("Maps", "Map8to1"), packDir.filePath("vellum8.bmp"));

@@ -26,7 +26,7 @@ struct StaticItem {
 };
 
 struct SyntheticWorld {
-    int blockColumns = 4;
+    int blockColumns = kWorldBlockColumns;
     std::function<LandCell(int x, int y)> land;
     std::function<QList<StaticItem>(int bx, int by)> statics; // none when empty
     std::vector<quint16> radar = std::vector<quint16>(0x4000 + 0x100, 0);

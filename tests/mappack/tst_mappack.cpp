@@ -22,7 +22,7 @@ constexpr quint16 kTree = 0x0100;   // item 0x10
 constexpr quint16 kRoof = 0x7C00;   // item 0x11
 constexpr quint16 kWindow = 0x03FF; // item 0x12
 
-// A world four block columns (32 cells) wide: water along the left edge, a rock square, grass
+// A world of the full width: water along the left edge, a rock square, grass
 // elsewhere, a ramp rising to the right at rows 100-107, and statics in block (1, 2) and (2, 2).
 SyntheticWorld TestWorld() {
     SyntheticWorld world;
@@ -185,8 +185,7 @@ void TestMapPack::colourPerCell_data() {
     QTest::newRow("static below the land still covers it") << 13 << 20 << kTree;
     QTest::newRow("later item at equal height on top") << 16 << 16 << kWindow;
     QTest::newRow("item without radar colour shows land") << 17 << 16 << kGrass;
-    QTest::newRow("beyond a narrow map") << 100 << 100 << quint16(0);
-    QTest::newRow("bottom right corner") << 6143 << 4095 << quint16(0);
+    QTest::newRow("bottom right corner") << 6143 << 4095 << kGrass;
 }
 
 void TestMapPack::colourPerCell() {
@@ -328,6 +327,12 @@ void TestMapPack::badGameFilesAreNamed_data() {
     QTest::newRow("static item outside its block")
         << MapForm::Classic << "statics0.mul" << 2ll << QByteArray::fromHex("09") << -1ll
         << "statics0.mul is damaged";
+    QTest::newRow("map narrower than the world")
+        << MapForm::Classic << "map0.mul" << 0ll << none << 196ll * 512 * 384
+        << "map0.mul is cut short: it holds 384 of";
+    QTest::newRow("packaged map narrower than the world")
+        << MapForm::Packaged << "map0LegacyMUL.uop" << 40ll + 12 + 34 * 256 + 20 << QByteArray(8, '\0')
+        << -1ll << "map0LegacyMUL.uop is cut short: it holds 384 of";
     QTest::newRow("empty map") << MapForm::Classic << "map0.mul" << 0ll << none << 0ll
                                << "map0.mul is truncated";
     QTest::newRow("not a package") << MapForm::Packaged << "map0LegacyMUL.uop" << 0ll << QByteArray("XYZ")
