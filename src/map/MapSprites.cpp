@@ -62,6 +62,25 @@ const QImage& MapSprites::Dot(QRgb foreground, QRgb shadow) {
     return *dots.insert(key, image);
 }
 
+const QImage& MapSprites::Flag(QRgb foreground, QRgb shadow) {
+    const quint64 key = (quint64(foreground) << 32) | shadow;
+    auto it = flags.find(key);
+    if (it != flags.end())
+        return *it;
+    QImage image(12, 17, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(shadow), 1));
+    painter.setBrush(QColor(foreground));
+    const QPointF pennant[3] = {{1.5, 0.5}, {11.5, 4}, {1.5, 7.5}};
+    painter.drawPolygon(pennant, 3);
+    painter.setPen(QPen(QColor(shadow), 2));
+    painter.drawLine(QPointF(1, 0), QPointF(1, 16));
+    painter.end();
+    return *flags.insert(key, image);
+}
+
 void MapSprites::Sweep() {
     for (auto it = labels.begin(); it != labels.end();) {
         if (!it->used) {

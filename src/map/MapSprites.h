@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QRgb>
 
 // A member colour as it travels on the wire: red in the lowest byte.
@@ -22,6 +23,10 @@ public:
                         QRgb foreground, QRgb shadow);
     // The 7 x 7 circle of a position, outlined in the foreground and filled with the shadow colour.
     const QImage& Dot(QRgb foreground, QRgb shadow);
+    // A quick mark's flag: a pole with a pennant in the foreground colour, edged in the shadow.
+    const QImage& Flag(QRgb foreground, QRgb shadow);
+    // The flag's pixel that stands on the marked point.
+    static constexpr QPoint kFlagFoot{1, 15};
     // Drops the labels not asked for since the last sweep.
     void Sweep();
     qsizetype LabelCount() const { return labels.size(); }
@@ -34,5 +39,5 @@ private:
         bool used = false;
     };
     QHash<const void*, CachedLabel> labels;
-    QHash<quint64, QImage> dots;
+    QHash<quint64, QImage> dots, flags;
 };
