@@ -1,6 +1,5 @@
 #include "map/MapLabelPlacer.h"
 #include <algorithm>
-#include <iterator>
 
 namespace {
 constexpr int kCellWidth = 96, kCellHeight = 24;
@@ -8,23 +7,20 @@ constexpr int kGap = 5; // from the dot's centre to the label's near edge
 
 } // namespace
 
-std::vector<QRect> MapLabelPlacer::Candidates(const MapLabel& label, QSize size) const {
+int MapLabelPlacer::Candidates(const MapLabel& label, QSize size, std::array<QRect, 8>& places) const {
     const QPoint p = label.anchor;
     const int w = size.width(), h = size.height();
     // Above and below clear the rows of the labels beside the dot.
     const int besideTop = p.y() - h / 2, aboveTop = besideTop - h, belowTop = besideTop + h;
-    std::vector<QRect> places{QRect(p.x() + kGap, besideTop, w, h), QRect(p.x() - kGap - w, besideTop, w, h),
-                              QRect(p.x() - w / 2, aboveTop, w, h), QRect(p.x() - w / 2, belowTop, w, h),
-                              QRect(p.x() + kGap, aboveTop, w, h),  QRect(p.x() - kGap - w, aboveTop, w, h),
-                              QRect(p.x() + kGap, belowTop, w, h),  QRect(p.x() - kGap - w, belowTop, w, h)};
-    if (label.keepInside) {
-        std::vector<QRect> inside;
-        std::copy_if(places.begin(), places.end(), std::back_inserter(inside),
-                     [&](const QRect& r) { return bounds.contains(r); });
-        if (!inside.empty())
-            return inside;
-    }
-    return places;
+    places = {QRect(p.x() + kGap, besideTop, w, h), QRect(p.x() - kGap - w, besideTop, w, h),
+              QRect(p.x() - w / 2, aboveTop, w, h), QRect(p.x() - w / 2, belowTop, w, h),
+              QRect(p.x() + kGap, aboveTop, w, h),  QRect(p.x() - kGap - w, aboveTop, w, h),
+              QRect(p.x() + kGap, belowTop, w, h),  QRect(p.x() - kGap - w, belowTop, w, h)};
+    if (!label.keepInside)
+        return int(places.size());
+    const auto inside = std::stable_partition(places.begin(), places.end(),
+                                              [&](const QRect& r) { return bounds.contains(r); });
+    return inside == places.begin() ? int(places.size()) : int(inside - places.begin());
 }
 
 template <typename Visit> void MapLabelPlacer::ForCells(const QRect& rect, Visit visit) {
@@ -58,10 +54,10 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
         label.group = -1;
         label.grouped = 0;
         label.suffixShown = false;
-        const std::vector<QRect> places = Candidates(label, label.size);
-        const auto free =
-            std::find_if(places.begin(), places.end(), [&](const QRect& r) { return IsFree(r, -1, labels); });
-        if (free != places.end()) {
+        std::array<QRect, 8> places;
+        const auto end = places.begin() + Candidates(label, label.size, places);
+        const auto free = std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1, labels); });
+        if (free != end) {
             label.rect = *free;
             Occupy(label.rect, i);
             continue;
@@ -76,9 +72,11 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
             continue;
         Vacate(label.rect, i);
         const QSize wider = label.size + QSize(suffixWidth(i, label.grouped), 0);
-        for (const QRect& place : Candidates(label, wider))
-            if (IsFree(place, i, labels)) {
-                label.rect = place;
+        std::array<QRect, 8> places;
+        const int count = Candidates(label, wider, places);
+        for (int place = 0; place < count; ++place)
+            if (IsFree(places[place], i, labels)) {
+                label.rect = places[place];
                 label.suffixShown = true;
                 break;
             }
@@ -89,9 +87,12 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
 bool MapLabelPlacer::IsFree(const QRect& rect, int ignore, const std::vector<MapLabel>& labels) const {
     bool free = true;
     ForCells(rect, [&](int cell) {
-        for (int other : cells[cell])
-            if (other != ignore && labels[other].rect.intersects(rect))
-                free = false;
+        if (free)
+            for (int other : cells[cell])
+                if (other != ignore && labels[other].rect.intersects(rect)) {
+                    free = false;
+                    break;
+                }
     });
     return free;
 }

@@ -2,6 +2,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -31,8 +32,8 @@ public:
 
 private:
     bool IsFree(const QRect& rect, int ignore, const std::vector<MapLabel>& labels) const;
-    // The candidate places of a label around its dot, in order of preference.
-    std::vector<QRect> Candidates(const MapLabel& label, QSize size) const;
+    // The candidate places of a label around its dot, in order of preference; returns how many.
+    int Candidates(const MapLabel& label, QSize size, std::array<QRect, 8>& places) const;
     int FirstBlocker(const QRect& rect, const std::vector<MapLabel>& labels) const;
     void Occupy(const QRect& rect, int index);
     void Vacate(const QRect& rect, int index);

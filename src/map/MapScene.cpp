@@ -6,6 +6,7 @@
 #include "map/MapText.h"
 #include "map/MapViewport.h"
 #include <QFontMetrics>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -119,9 +120,17 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
                                        item.member->markerText, item.fontName, item.foreground, item.shadow),
                          false);
     }
+    // " +N" is measured once per font: the sign's width and a digit's width.
+    QHash<QByteArray, std::pair<int, int>> suffixWidths;
     placer.Place(labels, view, [&](int label, int count) {
-        return QFontMetrics(LabelFont(items[labelItems[label]].fontName))
-            .horizontalAdvance(QStringLiteral(" +%1").arg(count));
+        const QByteArray& font = items[labelItems[label]].fontName;
+        auto it = suffixWidths.find(font);
+        if (it == suffixWidths.end()) {
+            const QFontMetrics metrics(LabelFont(font));
+            it = suffixWidths.insert(font, {metrics.horizontalAdvance(QStringLiteral(" +")),
+                                            metrics.horizontalAdvance(QLatin1Char('0'))});
+        }
+        return it->first + it->second * int(QByteArray::number(count).size());
     });
 }
 
