@@ -56,7 +56,8 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
         label.suffixShown = false;
         std::array<QRect, 8> places;
         const auto end = places.begin() + Candidates(label, label.size, places);
-        const auto free = std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1, labels); });
+        const auto free =
+            std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1, labels); });
         if (free != end) {
             label.rect = *free;
             Occupy(label.rect, i);

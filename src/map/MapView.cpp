@@ -645,7 +645,8 @@ void MapView::ComposeBackground(int step) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(world, ClothMapImage());
     }
-    if ((cloth && step >= 0) || viewport.Scale() >= kGridScale)
+    // The built-in chart brings its own grid.
+    if (step >= 0 ? cloth || viewport.Scale() >= kGridScale : !cloth && viewport.Scale() >= kGridScale)
         DrawGrid(painter);
 }
 
@@ -678,7 +679,7 @@ void MapView::DrawGrid(QPainter& painter) {
 
 void MapView::DrawClothHint(QPainter& painter) {
     clothHint = {};
-    if (style != ClothMapStyle || packShown)
+    if (style != ClothMapStyle || packShown || radarMode)
         return;
     const QString text = tr("Make a map from your game files\u2026");
     QFont font = painter.font();
