@@ -84,11 +84,13 @@ void MapLayers::DrawLabel(QPainter& painter, int label, const void* owner) {
     if (placed.group >= 0)
         return;
     const MapItem& item = scene.items[scene.labelItems[label]];
-    // A label with a suffix is a sprite of its own, so the plain one placed each frame stays cached.
-    const void* key = static_cast<const char*>(owner) + (placed.suffixShown ? 2 : 0);
-    const QImage& sprite =
-        sprites.Label(key, scene.LabelText(label), item.fontName, item.foreground, item.shadow);
-    painter.drawImage(placed.rect.topLeft() - QPoint(1, 1), sprite);
+    const QByteArray& text = scene.IsMarkLabel(label) ? item.member->markerText : item.caption;
+    painter.drawImage(placed.rect.topLeft() - QPoint(1, 1),
+                      sprites.Label(owner, text, item.fontName, item.foreground, item.shadow));
+    // " +N" is a sprite of its own, so a label whose group changes is not drawn again.
+    if (placed.suffixShown)
+        painter.drawImage(placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1),
+                          sprites.Suffix(placed.grouped, item.fontName, item.foreground, item.shadow));
 }
 
 void MapLayers::DrawEdgeArrow(QPainter& painter, const MapItem& item) {
