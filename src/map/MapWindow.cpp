@@ -112,16 +112,21 @@ void MapWindow::SaveState() {
     const MapView& shown = radar ? *radar->View() : *view;
     ProfileStore& profile = *services.profile;
     const QString section = StateSection();
-    const QRect place = radar ? savedFrame : Frame()->geometry();
     auto numbers = [](std::initializer_list<double> values) {
         QStringList texts;
         for (double value : values)
             texts.append(QString::number(value, 'g', 10));
         return texts.join(' ');
     };
-    profile.WriteString(
-        section, QStringLiteral("Geometry"),
-        numbers({double(place.x()), double(place.y()), double(place.width()), double(place.height())}));
+    // The frame's place. While the sub-window around this one is being destroyed it no longer
+    // casts to one: then the place saved when it was last hidden stays.
+    QWidget* frame = Frame();
+    const bool placeKnown = radar || frame != this || !parentWidget();
+    const QRect place = radar ? savedFrame : frame->geometry();
+    if (placeKnown)
+        profile.WriteString(
+            section, QStringLiteral("Geometry"),
+            numbers({double(place.x()), double(place.y()), double(place.width()), double(place.height())}));
     profile.WriteString(section, QStringLiteral("View"),
                         numbers({double(shown.style), shown.viewport.Scale(), shown.viewport.Centre().x(),
                                  shown.viewport.Centre().y()}));
