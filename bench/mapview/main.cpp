@@ -1,6 +1,8 @@
-// Paints a 1920 x 1080 map view in the overview style with 1,000 moving members (labels, trails
-// of five, vectors, dots, quick marks) and prints milliseconds per frame, the time of each
-// layer, the memory held, and the time to pan across the whole 1:1 map.
+// Paints map views in the overview style with moving members (labels placed, trails of five,
+// vectors, dots, quick marks) and prints: a 3840 x 2160 frame with 5,000 members at a fractional
+// zoom and the time of each layer; label placement for those 5,000; a wheel step and a drag step
+// at 1920 x 1080 with 1,000 members, sent as real events; a pan across the whole 1:1 map; and
+// the memory held.
 #include "chat/ChannelState.h"
 #include "chat/ChatServices.h"
 #include "chat/QueryWindows.h"
@@ -8,6 +10,7 @@
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
 #include "image/Bitmap.h"
+#include "map/MapLabelPlacer.h"
 #include "map/MapPack.h"
 #include "map/MapServices.h"
 #include "map/MapView.h"
@@ -17,18 +20,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 
 namespace {
-constexpr int kMembers = 1000;
-constexpr int kFrames = 300;
-constexpr QSize kViewSize(1920, 1080);
+constexpr int kFrames = 120;
+constexpr int kSteps = 60;
 
 // Everything the channel and the view talk to, doing nothing.
 struct StandIns : LineSender, ConnectionInfo, MapWindows, QueryWindows, ChatEnvironment, Prompts {
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
                                                    &settings, &profile});
     MapPack pack(profile);
     pack.SetFolder(dir.path());
-    // No status bar: the mouse never moves here.
+    // No status bar: the mouse moves only with a button held here.
     MapServices services{&settings,
                          &profile,
                          &standIns,
@@ -121,32 +125,35 @@ int main(int argc, char** argv) {
                          [](QWidget*) { return QString(); },
                          [](QWidget*, QString&) { return false; }};
     MapWindowShared shared;
-    MapView view(channel, pack, services, shared);
-    view.resize(kViewSize);
-    view.SetZoom(0); // 2:1, the view covers 3840 x 2160 world units
-    view.RequestRedraw();
-
     QRandomGenerator random(7);
-    for (int i = 0; i < kMembers; ++i) {
-        const QByteArray nick = "player" + QByteArray::number(i);
-        channel.HandleChannelEvent("joini " + nick + " desc \r");
-        ChannelMember* member = channel.FindMember(nick);
-        member->foreground = random.generate() & 0xffffff;
-        if (i % 4 == 0) {
-            member->markerX = 200 + random.bounded(3600);
-            member->markerY = 200 + random.bounded(1900);
-            member->markerText = nick + "'s Marker";
+    // Members spread over a world area of `area`, a quarter of them with a quick mark.
+    auto joinMembers = [&](int count, QRect area) {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray nick = "player" + QByteArray::number(i);
+            channel.HandleChannelEvent("joini " + nick + " desc \r");
+            ChannelMember* member = channel.FindMember(nick);
+            member->foreground = random.generate() & 0xffffff;
+            if (i % 4 == 0) {
+                member->markerX = area.left() + random.bounded(area.width());
+                member->markerY = area.top() + random.bounded(area.height());
+                member->markerText = nick + "'s Marker";
+            }
+            const int x = area.left() + random.bounded(area.width()),
+                      y = area.top() + random.bounded(area.height());
+            for (int step = 0; step < 6; ++step)
+                channel.OnMemberPosition(nick, x + step * 6, y + step * 4, 0, 0);
         }
-        const int x = 100 + random.bounded(3700), y = 100 + random.bounded(2000);
-        for (int step = 0; step < 6; ++step)
-            channel.OnMemberPosition(nick, x + step * 6, y + step * 4, 0, 0);
-    }
+    };
+    auto moveMembers = [&] {
+        for (const auto& member : channel.Members())
+            channel.OnMemberPosition(member->nick, member->position.x + random.bounded(-8, 9),
+                                     member->position.y + random.bounded(-8, 9), 0, 0);
+    };
 
-    QImage frame(kViewSize, QImage::Format_RGB32);
     std::vector<double> cpuMs;
     // Wall-clock milliseconds of one paint; its processor time goes to cpuMs, which shows what
     // other processes on a busy machine took from the wall-clock figure.
-    auto paintFrame = [&] {
+    auto paintFrame = [&](MapView& view, QImage& frame) {
         QElapsedTimer timer;
         const double cpuStart = ThreadCpuMs();
         timer.start();
@@ -156,51 +163,123 @@ int main(int argc, char** argv) {
         cpuMs.push_back(ThreadCpuMs() - cpuStart);
         return timer.nsecsElapsed() / 1e6;
     };
-    std::vector<double> frameMs;
-    std::vector<MapLayerTimes> layers(kFrames);
-    for (int f = 0; f < kFrames; ++f) {
-        for (const auto& member : channel.Members())
-            channel.OnMemberPosition(member->nick, member->position.x + random.bounded(-8, 9),
-                                     member->position.y + random.bounded(-8, 9), 0, 0);
-        view.SetLayerTimes(&layers[f]);
-        frameMs.push_back(paintFrame());
-    }
-    view.SetLayerTimes(nullptr);
-    auto layerMedian = [&](double MapLayerTimes::*layer) {
-        std::vector<double> values;
-        for (const MapLayerTimes& times : layers)
-            values.push_back(times.*layer);
-        return Median(values);
-    };
-    std::printf("map view %dx%d, overview at 2:1, %d moving members, trails of 5, vectors, %d quick marks\n",
-                kViewSize.width(), kViewSize.height(), kMembers, kMembers / 4);
-    std::printf(
-        "frame: min %.2f ms, median %.2f ms (target under 8 ms), %d frames; processor time median %.2f ms\n",
-        *std::min_element(frameMs.begin(), frameMs.end()), Median(frameMs), kFrames, Median(cpuMs));
-    std::printf(
-        "layers (median ms): background %.2f, prepare %.2f, marks %.2f, trails+vectors %.2f, dots %.2f, "
-        "labels %.2f, overlay %.2f\n",
-        layerMedian(&MapLayerTimes::background), layerMedian(&MapLayerTimes::prepare),
-        layerMedian(&MapLayerTimes::marks), layerMedian(&MapLayerTimes::trails),
-        layerMedian(&MapLayerTimes::dots), layerMedian(&MapLayerTimes::labels),
-        layerMedian(&MapLayerTimes::overlay));
-    std::printf("label sprites cached: %lld\n", static_cast<long long>(view.Sprites().LabelCount()));
 
-    // Pan across the whole 1:1 map at mid height, 64 image pixels a frame, as a drag would.
-    view.SetZoom(1);
-    const int half = view.zoom.viewportWidth / 2;
-    std::vector<double> panMs;
-    QElapsedTimer pan;
-    pan.start();
-    for (int x = half; x <= view.zoom.mapWidth - half; x += 64) {
-        view.zoom.requestedX = x;
-        view.zoom.requestedY = view.zoom.mapHeight / 2;
-        panMs.push_back(paintFrame());
+    // 3840 x 2160, 5,000 members, between the 2:1 and the 1:1 step.
+    {
+        const QSize size(3840, 2160);
+        joinMembers(5000, QRect(200, 200, 5400, 3600));
+        MapView view(channel, pack, services, shared);
+        view.resize(size);
+        view.ShowWorld(0.6, {3072, 2048});
+        view.RequestRedraw();
+        QImage frame(size, QImage::Format_RGB32);
+        std::vector<double> frameMs;
+        std::vector<MapLayerTimes> layers(kFrames);
+        paintFrame(view, frame);
+        for (int f = 0; f < kFrames; ++f) {
+            moveMembers();
+            view.SetLayerTimes(&layers[f]);
+            frameMs.push_back(paintFrame(view, frame));
+        }
+        view.SetLayerTimes(nullptr);
+        auto layerMedian = [&](double MapLayerTimes::*layer) {
+            std::vector<double> values;
+            for (const MapLayerTimes& times : layers)
+                values.push_back(times.*layer);
+            return Median(values);
+        };
+        std::printf("map view %dx%d, overview at scale %.2f, 5000 moving members, trails of 5, vectors, "
+                    "1250 quick marks\n",
+                    size.width(), size.height(), view.viewport.Scale());
+        std::printf(
+            "frame: min %.2f ms, median %.2f ms (target under 8 ms), %d frames; processor time median "
+            "%.2f ms\n",
+            *std::min_element(frameMs.begin(), frameMs.end()), Median(frameMs), kFrames, Median(cpuMs));
+        std::printf("layers (median ms): background %.2f, prepare and place %.2f, marks %.2f, trails+vectors "
+                    "%.2f, dots %.2f, labels %.2f, overlay %.2f\n",
+                    layerMedian(&MapLayerTimes::background), layerMedian(&MapLayerTimes::prepare),
+                    layerMedian(&MapLayerTimes::marks), layerMedian(&MapLayerTimes::trails),
+                    layerMedian(&MapLayerTimes::dots), layerMedian(&MapLayerTimes::labels),
+                    layerMedian(&MapLayerTimes::overlay));
+        std::printf("label sprites cached: %lld\n", static_cast<long long>(view.Sprites().LabelCount()));
+
+        // Placement alone, of the labels the view placed (members and quick marks).
+        const MapScene& scene = view.Scene();
+        std::vector<double> placeMs;
+        MapLabelPlacer placer;
+        for (int f = 0; f < 50; ++f) {
+            std::vector<MapLabel> labels = scene.labels;
+            QElapsedTimer timer;
+            timer.start();
+            placer.Place(labels, QRect(QPoint(), size), [](int, int count) { return 14 + 7 * (count > 9); });
+            placeMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("label placement: %zu labels, median %.2f ms (target under 2 ms for 5000 members)\n",
+                    scene.labels.size(), Median(placeMs));
     }
-    std::printf(
-        "pan across the 1:1 map (6144 pixels, 64 a frame): %.0f ms for %zu frames, median %.2f ms a frame\n",
-        pan.nsecsElapsed() / 1e6, panMs.size(), Median(panMs));
-    std::printf("memory: peak resident %ld kB (mapped map-pack pages count while touched)\n",
+
+    // 1920 x 1080, 1,000 members: a wheel notch and a drag step, each sent as real events and
+    // followed by the paint they cause.
+    {
+        const QSize size(1920, 1080);
+        channel.ClearMembers();
+        joinMembers(1000, QRect(1000, 800, 3000, 2000));
+        MapView view(channel, pack, services, shared);
+        view.resize(size);
+        view.ShowWorld(0.5, {2500, 1800});
+        view.RequestRedraw();
+        QImage frame(size, QImage::Format_RGB32);
+        paintFrame(view, frame);
+        std::vector<double> wheelMs, dragMs;
+        const QPointF pointer(700, 400);
+        for (int f = 0; f < kSteps; ++f) {
+            moveMembers();
+            QElapsedTimer timer;
+            timer.start();
+            QWheelEvent wheel(pointer, view.mapToGlobal(pointer), {}, QPoint(0, f % 8 < 4 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view, &wheel);
+            paintFrame(view, frame);
+            wheelMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        QPointF at(900, 500);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &press);
+        for (int f = 0; f < kSteps; ++f) {
+            moveMembers();
+            at += QPointF(f % 20 < 10 ? 13 : -13, 7 * (f % 2 ? 1 : -1));
+            QElapsedTimer timer;
+            timer.start();
+            QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&view, &move);
+            paintFrame(view, frame);
+            dragMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("1920x1080, 1000 members: wheel step median %.2f ms, drag step median %.2f ms (targets "
+                    "under 16 ms)\n",
+                    Median(wheelMs), Median(dragMs));
+
+        // Pan across the whole 1:1 map at mid height, 64 pixels a frame, as a drag would.
+        view.ShowWorld(1, {960, 2048});
+        paintFrame(view, frame);
+        std::vector<double> panMs;
+        QElapsedTimer pan;
+        pan.start();
+        while (view.viewport.Centre().x() < 6144 - 961) {
+            view.viewport.PanBy({-64, 0});
+            view.update();
+            panMs.push_back(paintFrame(view, frame));
+        }
+        std::printf(
+            "pan across the 1:1 map (6144 pixels, 64 a frame): %.0f ms for %zu frames, median %.2f ms a "
+            "frame; %lld tiles cached\n",
+            pan.nsecsElapsed() / 1e6, panMs.size(), Median(panMs),
+            static_cast<long long>(view.Tiles().Count()));
+    }
+    std::printf("memory: peak resident %ld kB (target under 150 MB with the 1:1 pack shown; mapped map-pack "
+                "pages count while touched)\n",
                 PeakResidentKb());
     return 0;
 }

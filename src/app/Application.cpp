@@ -118,6 +118,10 @@ bool Application::Start() {
     mapServices.gameWindow = [this]() -> quint64 {
         return gameLink && gameLink->IsAttached() ? gameLink->Window() : 0;
     };
+    mapServices.channelInput = [this](const QByteArray& name) -> ChatInput* {
+        ChannelWindow* channel = chatWindows->Channel(name);
+        return channel ? &channel->Input() : nullptr;
+    };
     MapWindowManager::Shell mapShell{
         [this](const QByteArray& name) {
             ChannelWindow* channel = chatWindows->Channel(name);

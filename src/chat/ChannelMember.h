@@ -17,6 +17,7 @@ struct ChannelMember {
     QByteArray nick;
     QByteArray description;
     MemberPosition position;
+    int64_t positionTime = 0;              // when the position came, in milliseconds since the epoch
     std::array<MemberPosition, 5> trail{}; // earlier positions, newest first
     int16_t shard = 0;
     int32_t mapState = 1; // 0 nothing pending, 1 new or moved to another shard, 2 left

@@ -9,6 +9,7 @@
 #include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
+#include <QDateTime>
 #include <algorithm>
 
 EventWords SplitEventWords(QByteArrayView text, int n, bool trimAll) {
@@ -149,6 +150,7 @@ bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, in
     member->trail[0] = member->position;
     // Positions are kept in 16 bits, taken modulo 65536 as signed values.
     member->position = {int16_t(uint16_t(x)), int16_t(uint16_t(y)), int16_t(uint16_t(z))};
+    member->positionTime = QDateTime::currentMSecsSinceEpoch();
     if (member->shard != int16_t(uint16_t(shard))) {
         member->shard = int16_t(uint16_t(shard));
         if (member->mapState == 0)
@@ -166,6 +168,7 @@ bool ChannelState::OnMemberMarker(QByteArrayView nick, int x, int y, QByteArrayV
     member->markerX = x;
     member->markerY = y;
     member->markerText = text.toByteArray();
+    services.maps->ShowOverlay(MapTitle(), {}); // the mark shows at once
     return true;
 }
 

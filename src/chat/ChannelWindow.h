@@ -31,6 +31,7 @@ public:
     ChatTextView* View() const { return view; }
     MemberListView* NameList() const { return nameList; }
     ChannelInputLine* InputLine() const { return inputLine; }
+    ChatInput& Input() { return input; }
 
     // Once the connection has ended: a line in the text, the caption says so and the member
     // list goes grey until a join makes the window live again.

@@ -2,11 +2,14 @@
 #include "common/AppSettings.h"
 #include "map/MapSprites.h"
 #include "map/MapView.h"
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
-constexpr int kLineStep = 18;
-constexpr int kFirstLine = 4 + 15; // above the typed text at the bottom
+// The distance between overlay lines, from the overlay font's own metrics.
+int LineStep() {
+    return QFontMetrics(LabelFont("Overlay")).lineSpacing() + 5;
+}
 } // namespace
 
 MapChatOverlay::MapChatOverlay(MapView& view, const AppSettings& settings, const Clock& clock)
@@ -38,7 +41,7 @@ void MapChatOverlay::Draw(QPainter& painter, int y) {
         painter.drawText(x + 1, y + 1, line.text);
         painter.setPen(Qt::white);
         painter.drawText(x, y, line.text);
-        y -= kLineStep;
+        y -= LineStep();
     }
 }
 
@@ -58,6 +61,7 @@ void MapChatOverlay::Expire() {
 
 QRect MapChatOverlay::Area(size_t count) const {
     const QRect area = view.OverlayArea();
-    const int top = area.bottom() + 1 - kFirstLine - int(std::min<size_t>(count, 1000)) * kLineStep - 4;
+    // The typed text's row and `count` lines above it, with room for the tallest glyphs.
+    const int top = area.bottom() + 1 - (int(std::min<size_t>(count, 1000)) + 2) * LineStep();
     return QRect(0, std::max(top, 0), view.width(), view.height());
 }

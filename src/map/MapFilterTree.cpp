@@ -6,6 +6,7 @@
 #include "game/ShardNames.h"
 #include "map/MapFilterIcons.h"
 #include "map/MapServices.h"
+#include "map/MapText.h"
 #include "map/MapView.h"
 #include <QAction>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 constexpr int kCheckRole = MapFilterTree::CheckRole;
@@ -71,12 +73,6 @@ private:
     QLine line;
 };
 
-QString ShardName(int shard) {
-    for (int i = 0; ShardNames[i][0] != '\0'; ++i)
-        if (i == shard)
-            return QString::fromLatin1(ShardNames[i]);
-    return {};
-}
 } // namespace
 
 MapFilterTree::MapFilterTree(ChannelState& channel, MapView& view, const MapServices& services,
@@ -221,9 +217,43 @@ QTreeWidgetItem* MapFilterTree::AddMember(const ChannelMember& member) {
     // A shard's first member shows at once; later the user's folding is kept.
     if (shard && shard->childCount() == 1)
         shard->setExpanded(true);
-    SetCheck(entry, Tick);
+    SetCheck(entry, untickedNicks.remove(entry->text(0)) ? Untick : Tick);
     links.push_front({entry, &member});
     return entry;
+}
+
+QStringList MapFilterTree::Choices() const {
+    QStringList choices;
+    std::function<void(const QTreeWidgetItem*, const QString&)> walk = [&](const QTreeWidgetItem* entry,
+                                                                           const QString& path) {
+        const bool isMember =
+            std::any_of(links.begin(), links.end(), [&](const Link& l) { return l.entry == entry; });
+        if (isMember && !IsTicked(entry))
+            choices.append('-' + entry->text(0));
+        else if (!isMember && IsTicked(entry))
+            choices.append('+' + path);
+        for (int i = 0; i < entry->childCount(); ++i)
+            walk(entry->child(i), path + '/' + entry->child(i)->text(0));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i), topLevelItem(i)->text(0));
+    for (const QString& nick : untickedNicks)
+        choices.append('-' + nick);
+    return choices;
+}
+
+void MapFilterTree::RestoreChoices(const QStringList& choices) {
+    std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* entry,
+                                                                     const QString& path) {
+        SetCheck(entry, choices.contains('+' + path) ? Tick : Untick);
+        for (int i = 0; i < entry->childCount(); ++i)
+            walk(entry->child(i), path + '/' + entry->child(i)->text(0));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i), topLevelItem(i)->text(0));
+    for (const QString& choice : choices)
+        if (choice.startsWith('-'))
+            untickedNicks.insert(choice.mid(1));
 }
 
 void MapFilterTree::RemoveMemberEntry(const ChannelMember& member) {
@@ -252,6 +282,12 @@ void MapFilterTree::ToggleEntry(QTreeWidgetItem* entry) {
 
 QMenu* MapFilterTree::CreateContextMenu() {
     auto* menu = new QMenu(this);
+    QAction* follow = menu->addAction(tr("&Follow"));
+    follow->setEnabled(MenuMember());
+    connect(follow, &QAction::triggered, this, [this] {
+        if (ChannelMember* live = MenuMember())
+            view.Follow(live);
+    });
     QAction* track = menu->addAction(tr("Always &Track"));
     track->setCheckable(true);
     ChannelMember* member = MenuMember();
@@ -316,7 +352,7 @@ void MapFilterTree::ShowMemberUnderMouse(QPoint at) {
                                      .arg(x)
                                      .arg(y)
                                      .arg(ShardName(member->shard), FormatSextant(x, y)));
-    const QPoint target = view.zoom.WorldToView(view.style, x, y);
+    const QPoint target = view.WorldToView(x, y);
     QWidget* host = window();
     if (target.x() < 0 || target.y() < 0 || host == this) {
         SetLeaderLine({});

@@ -1,6 +1,7 @@
 #pragma once
 #include "map/MapFilter.h"
 #include <QPointer>
+#include <QSet>
 #include <QTreeWidget>
 #include <deque>
 
@@ -49,8 +50,14 @@ public:
     void RemoveMemberEntry(const ChannelMember& member) override;
     bool IsMemberShown(const ChannelMember& member) const override;
 
-    // Menu of the tree for the entry last right-clicked: "Always &Track" and the window's
-    // "&Always Track Everyone".
+    // The user's choices, to keep across sessions: "+" and the path of each ticked shard or group
+    // entry ("+Players/Baja"), "-" and the nick of each member unticked.
+    QStringList Choices() const;
+    // Ticks the shard and group entries as the choices say; members join unticked as they said.
+    void RestoreChoices(const QStringList& choices);
+
+    // Menu of the tree for the entry last right-clicked: "&Follow", "Always &Track" and the
+    // window's "&Always Track Everyone".
     QMenu* CreateContextMenu();
     // The line drawn from the mouse to the member under it, in the map window's coordinates;
     // null when none is drawn.
@@ -81,4 +88,5 @@ private:
     const ChannelMember* menuMember = nullptr;
     QLine leaderLine;
     QPointer<QWidget> lineOverlay;
+    QSet<QString> untickedNicks; // remembered for members not in the tree yet
 };

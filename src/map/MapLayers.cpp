@@ -9,16 +9,13 @@ constexpr double kSolidVectorLength = 75;
 } // namespace
 
 void MapLayers::DrawMarks(QPainter& painter) {
-    for (const MapItem& item : items) {
+    for (const MapItem& item : scene.items) {
         if (!item.hasMarker)
             continue;
-        const QImage& label =
-            sprites.Label(reinterpret_cast<const char*>(item.member) + 1, item.member->markerText,
-                          item.fontName, item.foreground, item.shadow);
-        painter.drawImage(
-            (showDot ? item.marker + QPoint(5, -3) : item.marker + QPoint(0, -10)) - QPoint(1, 1), label);
-        if (showDot)
-            painter.drawImage(item.marker - QPoint(3, 3), sprites.Dot(item.foreground, item.shadow));
+        // A flag on a pole whose foot stands on the marked point: never mistaken for a member.
+        painter.drawImage(item.marker - MapSprites::kFlagFoot, sprites.Flag(item.foreground, item.shadow));
+        if (item.markLabel >= 0)
+            DrawLabel(painter, item.markLabel, reinterpret_cast<const char*>(item.member) + 1);
     }
 }
 
@@ -27,7 +24,7 @@ void MapLayers::DrawTrails(QPainter& painter, int trailLength) {
     QPen vector(Qt::white, 0, Qt::SolidLine);
     // Each run of trail segments goes out as one polyline: a call per member, not per segment.
     QPoint run[5];
-    for (const MapItem& item : items) {
+    for (const MapItem& item : scene.items) {
         const ChannelMember& member = *item.member;
         dotted.setColor(item.foreground);
         painter.setPen(dotted);
@@ -42,7 +39,7 @@ void MapLayers::DrawTrails(QPainter& painter, int trailLength) {
                 points = 0;
             }
         }
-        if (item.pinnedX || item.pinnedY)
+        if (item.pinned)
             continue;
         const QPoint a = item.previous, b = item.point;
         if (a.x() <= 0 || a.y() <= 0 || b.x() <= 0 || b.y() <= 0)
@@ -68,42 +65,38 @@ void MapLayers::DrawTrails(QPainter& painter, int trailLength) {
 void MapLayers::DrawDots(QPainter& painter) {
     if (!showDot)
         return;
-    for (const MapItem& item : items)
-        if (!item.pinnedX && !item.pinnedY)
+    for (const MapItem& item : scene.items)
+        if (!item.pinned)
             painter.drawImage(item.point - QPoint(3, 3), sprites.Dot(item.foreground, item.shadow));
 }
 
-QPoint MapLayers::LabelTextOrigin(const MapItem& item, bool dot) const {
-    QPoint origin = dot ? item.point + QPoint(5, -3) : item.point + QPoint(0, -10);
-    // A pinned label is moved inwards, clear of its arrow, so that it can be read.
-    if (item.pinnedX > 0)
-        origin.setX(client.width() - (10 * int(item.caption.size()) + 20));
-    else if (item.pinnedX < 0)
-        origin.setX(12);
-    if (item.pinnedY > 0)
-        origin.setY(client.height() - 22);
-    else if (item.pinnedY < 0)
-        origin.setY(12);
-    return origin;
+void MapLayers::DrawLabels(QPainter& painter) {
+    for (const MapItem& item : scene.items) {
+        if (item.pinned)
+            DrawEdgeArrow(painter, item);
+        if (item.label >= 0)
+            DrawLabel(painter, item.label, item.member);
+    }
 }
 
-void MapLayers::DrawLabels(QPainter& painter) {
-    for (const MapItem& item : items) {
-        const bool pinned = item.pinnedX || item.pinnedY;
-        if (pinned)
-            DrawEdgeArrow(painter, item);
-        if (item.caption.isEmpty())
-            continue;
-        const QImage& label =
-            sprites.Label(item.member, item.caption, item.fontName, item.foreground, item.shadow);
-        painter.drawImage(LabelTextOrigin(item, showDot && !pinned) - QPoint(1, 1), label);
-    }
+void MapLayers::DrawLabel(QPainter& painter, int label, const void* owner) {
+    const MapLabel& placed = scene.labels[label];
+    if (placed.group >= 0)
+        return;
+    const MapItem& item = scene.items[scene.labelItems[label]];
+    const QByteArray& text = scene.IsMarkLabel(label) ? item.member->markerText : item.caption;
+    painter.drawImage(placed.rect.topLeft() - QPoint(1, 1),
+                      sprites.Label(owner, text, item.fontName, item.foreground, item.shadow));
+    // " +N" is a sprite of its own, so a label whose group changes is not drawn again.
+    if (placed.suffixShown)
+        painter.drawImage(placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1),
+                          sprites.Suffix(placed.grouped, item.fontName, item.foreground, item.shadow));
 }
 
 void MapLayers::DrawEdgeArrow(QPainter& painter, const MapItem& item) {
     // A small triangle at the pinned point, pointing out of the view towards the member.
     const QPointF tip = item.point;
-    const double angle = std::atan2(item.pinnedY, item.pinnedX);
+    const double angle = std::atan2(item.outwards.y(), item.outwards.x());
     const QPointF back(tip.x() - 10 * std::cos(angle), tip.y() - 10 * std::sin(angle));
     const QPointF across(5 * -std::sin(angle), 5 * std::cos(angle));
     const QPointF arrow[3] = {tip, back + across, back - across};

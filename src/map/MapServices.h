@@ -1,7 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
+class ChatInput;
 class ChildWindowHost;
 class Clock;
 class ProfileStore;
@@ -27,4 +29,6 @@ struct MapServices {
     const Clock* clock = nullptr;
     // The game's window while attached (0 otherwise): the radar stays above it.
     std::function<quint64()> gameWindow = nullptr;
+    // The input of a channel's window: text typed into its map takes the same way.
+    std::function<ChatInput*(const QByteArray& channel)> channelInput = nullptr;
 };

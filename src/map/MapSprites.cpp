@@ -29,13 +29,26 @@ const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const
     label.fontName = fontName;
     label.foreground = foreground;
     label.shadow = shadow;
+    label.image = DrawText(DecodeWireText(text), fontName, foreground, shadow);
+    return label.image;
+}
+
+const QImage& MapSprites::Suffix(int count, const QByteArray& fontName, QRgb foreground, QRgb shadow) {
+    const QByteArray key = QByteArray::number(count) + ' ' + QByteArray::number(foreground) + ' ' +
+                           QByteArray::number(shadow) + ' ' + fontName;
+    auto it = suffixes.find(key);
+    if (it == suffixes.end())
+        it = suffixes.insert(key, DrawText(QStringLiteral(" +%1").arg(count), fontName, foreground, shadow));
+    return *it;
+}
+
+QImage MapSprites::DrawText(const QString& shown, const QByteArray& fontName, QRgb foreground, QRgb shadow) {
     const QFont font = LabelFont(fontName);
-    const QString shown = DecodeWireText(text);
     const QFontMetrics metrics(font);
     const QSize size(std::max(1, metrics.horizontalAdvance(shown) + 2), metrics.height() + 2);
-    label.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    label.image.fill(Qt::transparent);
-    QPainter painter(&label.image);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setFont(font);
     const int baseline = 1 + metrics.ascent();
     painter.setPen(QColor(shadow));
@@ -43,7 +56,7 @@ const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const
     painter.drawText(2, baseline - 1, shown);
     painter.setPen(QColor(foreground));
     painter.drawText(1, baseline, shown);
-    return label.image;
+    return image;
 }
 
 const QImage& MapSprites::Dot(QRgb foreground, QRgb shadow) {
@@ -62,7 +75,29 @@ const QImage& MapSprites::Dot(QRgb foreground, QRgb shadow) {
     return *dots.insert(key, image);
 }
 
+const QImage& MapSprites::Flag(QRgb foreground, QRgb shadow) {
+    const quint64 key = (quint64(foreground) << 32) | shadow;
+    auto it = flags.find(key);
+    if (it != flags.end())
+        return *it;
+    QImage image(12, 17, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(shadow), 1));
+    painter.setBrush(QColor(foreground));
+    const QPointF pennant[3] = {{1.5, 0.5}, {11.5, 4}, {1.5, 7.5}};
+    painter.drawPolygon(pennant, 3);
+    painter.setPen(QPen(QColor(shadow), 2));
+    painter.drawLine(QPointF(1, 0), QPointF(1, 16));
+    painter.end();
+    return *flags.insert(key, image);
+}
+
 void MapSprites::Sweep() {
+    // Suffixes are few per colour; a crowd of colours and counts is not kept for ever.
+    if (suffixes.size() > 4096)
+        suffixes.clear();
     for (auto it = labels.begin(); it != labels.end();) {
         if (!it->used) {
             it = labels.erase(it);

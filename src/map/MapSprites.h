@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QRgb>
 
 // A member colour as it travels on the wire: red in the lowest byte.
@@ -20,13 +21,21 @@ public:
     // foreground colour over a one-pixel shadow left-and-down and right-and-up of it.
     const QImage& Label(const void* owner, const QByteArray& text, const QByteArray& fontName,
                         QRgb foreground, QRgb shadow);
+    // The " +N" that follows a label others joined, in the label's font and colours.
+    const QImage& Suffix(int count, const QByteArray& fontName, QRgb foreground, QRgb shadow);
     // The 7 x 7 circle of a position, outlined in the foreground and filled with the shadow colour.
     const QImage& Dot(QRgb foreground, QRgb shadow);
-    // Drops the labels not asked for since the last sweep.
+    // A quick mark's flag: a pole with a pennant in the foreground colour, edged in the shadow.
+    const QImage& Flag(QRgb foreground, QRgb shadow);
+    // The flag's pixel that stands on the marked point.
+    static constexpr QPoint kFlagFoot{1, 15};
+    // Drops the labels not asked for since the last sweep (and suffixes past a bound).
     void Sweep();
     qsizetype LabelCount() const { return labels.size(); }
 
 private:
+    static QImage DrawText(const QString& text, const QByteArray& fontName, QRgb foreground, QRgb shadow);
+
     struct CachedLabel {
         QByteArray text, fontName;
         QRgb foreground = 0, shadow = 0;
@@ -34,5 +43,6 @@ private:
         bool used = false;
     };
     QHash<const void*, CachedLabel> labels;
-    QHash<quint64, QImage> dots;
+    QHash<quint64, QImage> dots, flags;
+    QHash<QByteArray, QImage> suffixes;
 };

@@ -2,6 +2,8 @@
 #include "chat/ChannelMember.h"
 #include "common/WireText.h"
 #include "game/Sextant.h"
+#include "game/ShardNames.h"
+#include <QCoreApplication>
 
 QByteArray MemberCaption(const ChannelMember& member, int captionStyle, int captionLength, int number) {
     switch (captionStyle) {
@@ -32,4 +34,21 @@ QByteArray NearbyList(const std::vector<std::unique_ptr<ChannelMember>>& members
 QString WhereText(int x, int y, const QByteArray& nearby) {
     return QStringLiteral(".where: %1 %2 %3 - %4")
         .arg(QString::number(x), QString::number(y), DecodeWireText(nearby), FormatSextant(x, y));
+}
+
+QString ShardName(int shard) {
+    for (int i = 0; ShardNames[i][0] != '\0'; ++i)
+        if (i == shard)
+            return QString::fromLatin1(ShardNames[i]);
+    return {};
+}
+
+QString PositionAge(qint64 seconds) {
+    if (seconds < 2)
+        return QCoreApplication::translate("MapText", "position just now");
+    if (seconds < 120)
+        return QCoreApplication::translate("MapText", "position %1 s ago").arg(seconds);
+    if (seconds < 2 * 3600)
+        return QCoreApplication::translate("MapText", "position %1 min ago").arg(seconds / 60);
+    return QCoreApplication::translate("MapText", "position %1 h ago").arg(seconds / 3600);
 }

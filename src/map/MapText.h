@@ -16,3 +16,9 @@ QByteArray NearbyList(const std::vector<std::unique_ptr<ChannelMember>>& members
 
 // ".where: x y nearby - sextant", the status text under the mouse.
 QString WhereText(int x, int y, const QByteArray& nearby);
+
+// The name of a shard by its index; empty for an index the table does not hold.
+QString ShardName(int shard);
+
+// How long ago something came, for a tool tip: "just now", "42 s ago", "5 min ago", "3 h ago".
+QString PositionAge(qint64 seconds);

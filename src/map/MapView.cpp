@@ -1,10 +1,12 @@
 #include "map/MapView.h"
 #include "chat/ChannelState.h"
+#include "chat/ChatInput.h"
 #include "common/AppSettings.h"
 #include "common/ChildWindowHost.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
 #include "common/WireText.h"
+#include "game/Sextant.h"
 #include "map/ClothMap.h"
 #include "map/MapFilter.h"
 #include "map/MapPack.h"
@@ -16,14 +18,33 @@
 #include "net/LineSender.h"
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
-#include <numbers>
+#include <QToolTip>
+#include <cmath>
 
 namespace {
+// The world each style shows, in world units: the cloth map covers less than the map pack.
+constexpr QSizeF kClothWorld(5000, 4096);
+constexpr QSizeF kPackWorld(6144, 4096);
+// A new map opens showing this much world around the user, or its members with this margin.
+constexpr QSizeF kOwnSurroundings(900, 600);
+constexpr double kMembersMargin = 150;
+// The sextant grid shows from this scale on (and always on the cloth map with a pack).
+constexpr double kGridScale = 0.2;
+// Where the view is not map: around a world smaller than the view.
+constexpr QRgb kClothMargin = qRgb(70, 52, 34);
+// The sextant's grid in world units: a degree of longitude and of latitude, the point of 0° 0',
+// and the east edge of the surface (beyond it lies the underground).
+constexpr QSizeF kSextantDegree(60 * 3632.0 / 15322.0, 60 * 2867.0 / 15118.0);
+constexpr QPointF kSextantOrigin(1323, 8562.855946983 * 2867.0 / 15118.0);
+constexpr double kSurfaceWidth = 5120;
 class LayerClock {
 public:
     explicit LayerClock(MapLayerTimes* times) : times(times) { timer.start(); }
@@ -42,15 +63,16 @@ private:
 MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& services, MapWindowShared& shared,
                  QWidget* parent)
     : QWidget(parent), channel(channel), pack(pack), services(services), shared(shared),
-      ownFilter(std::make_unique<AlwaysShownFilter>()) {
+      ownFilter(std::make_unique<AlwaysShownFilter>()), tiles(pack) {
     filter = ownFilter.get();
     pack.CheckFullSize();
     style = std::clamp(
         ReadOptionalInt(*services.profile, QStringLiteral("Maps"), QStringLiteral("MapStyle")).value_or(0), 0,
         2);
-    autoCentre = ReadOptionalInt(*services.profile, QStringLiteral("Maps"), QStringLiteral("AutoCenter"))
+    followSelf = ReadOptionalInt(*services.profile, QStringLiteral("Maps"), QStringLiteral("AutoCenter"))
                      .value_or(0) != 0;
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     CreateActions();
@@ -82,13 +104,19 @@ void MapView::CreateActions() {
     connect(clothMapAction, &QAction::triggered, this, [this] { SetStyle(ClothMapStyle); });
     connect(overviewAction, &QAction::triggered, this, [this] { SetStyle(OverviewStyle); });
     connect(relativeAction, &QAction::triggered, this, [this] { SetStyle(RelativeStyle); });
-    zoomInAction = AddCommand(tr("Zoom &In\t+"), {}, nullptr);
-    zoomOutAction = AddCommand(tr("Zoom &Out\t-"), {}, nullptr);
-    connect(zoomInAction, &QAction::triggered, this, [this] { SetZoom(zoom.level + 1); });
-    connect(zoomOutAction, &QAction::triggered, this, [this] { SetZoom(zoom.level - 1); });
+    zoomInAction = AddCommand(tr("Zoom &In\t+"), QKeySequence(Qt::Key_Plus), nullptr);
+    zoomOutAction = AddCommand(tr("Zoom &Out\t-"), QKeySequence(Qt::Key_Minus), nullptr);
+    connect(zoomInAction, &QAction::triggered, this, [this] { ZoomOctaves(1); });
+    connect(zoomOutAction, &QAction::triggered, this, [this] { ZoomOctaves(-1); });
     autoCentreAction =
         AddCommand(tr("Auto &Center\tCtrl-A"), QKeySequence(tr("Ctrl+A")), &MapView::ToggleAutoCentre);
     autoCentreAction->setCheckable(true);
+    followAction = AddCommand(tr("&Follow"), {}, nullptr);
+    connect(followAction, &QAction::triggered, this, [this] {
+        const auto members = MembersAt(menuPoint);
+        if (!members.empty())
+            Follow(members.front());
+    });
     radarAction = AddCommand(tr("&Radar Mode\tCtrl-R"), QKeySequence(tr("Ctrl+R")), nullptr);
     radarAction->setEnabled(false);
     quickMarkAction = AddCommand(tr("&Quick Mark\tCtrl-M"), QKeySequence(tr("Ctrl+M")), nullptr);
@@ -117,7 +145,7 @@ void MapView::UpdateActions() {
     clothMapAction->setChecked(style == ClothMapStyle);
     overviewAction->setChecked(style == OverviewStyle);
     relativeAction->setChecked(style == RelativeStyle);
-    autoCentreAction->setChecked(autoCentre);
+    autoCentreAction->setChecked(followSelf);
     trackEveryoneAction->setChecked(shared.alwaysTrackEveryone);
     reportBugAction->setVisible(services.settings->ShowBugList || services.settings->UsingUOT2A);
 }
@@ -126,6 +154,13 @@ QMenu* MapView::CreateContextMenu() {
     UpdateActions();
     auto* menu = new QMenu(this);
     auto disabled = [](QMenu* parent, const QString& text) { parent->addAction(text)->setEnabled(false); };
+    // On a member's label or dot the menu starts with following it.
+    const auto members = MembersAt(menuPoint);
+    if (!members.empty()) {
+        followAction->setText(tr("&Follow %1").arg(EscapeMnemonic(DecodeWireText(members.front()->nick))));
+        menu->addAction(followAction);
+        menu->addSeparator();
+    }
     menu->addAction(zoomInAction);
     menu->addAction(zoomOutAction);
     menu->addAction(autoCentreAction);
@@ -182,22 +217,70 @@ void MapView::SetStyle(int newStyle) {
     update();
 }
 
-void MapView::SetZoom(int level) {
-    if (style == ClothMapStyle)
-        return;
-    zoom.SetZoom(level, pack.HasFullSize());
+void MapView::ZoomOctaves(int octaves) {
+    ZoomAround(QPointF(width(), height()) / 2, 4.0 * octaves);
+}
+
+void MapView::ZoomAround(QPointF viewAnchor, double notches) {
+    SyncViewport();
+    // While following, the followed member stays in the centre.
+    if (followSelf || !followNick.isEmpty())
+        viewAnchor = QPointF(width(), height()) / 2;
+    viewport.ZoomNotches(viewAnchor, notches);
+    placed = true;
     update();
 }
 
-void MapView::ToggleAutoCentre() {
-    autoCentre = !autoCentre;
-    services.profile->WriteInt(QStringLiteral("Maps"), QStringLiteral("AutoCenter"), autoCentre ? 1 : 0);
+void MapView::ShowWorld(double scale, QPointF centre) {
+    requestedWorld = {scale, centre};
+    placed = false;
+    update();
+}
+
+void MapView::PanByHand(QPointF viewDelta) {
+    StopFollowing();
+    SyncViewport();
+    viewport.PanBy(viewDelta);
+    placed = true;
+    update();
+}
+
+void MapView::Follow(const ChannelMember* member) {
+    SetFollowing(member->isMe, member->isMe ? QByteArray() : member->nick);
+}
+
+void MapView::SetFollowing(bool self, const QByteArray& nick) {
+    if (followSelf == self && followNick == nick)
+        return;
+    followSelf = self;
+    followNick = self ? QByteArray() : nick;
     UpdateActions();
+    emit FollowChanged();
+    update();
+}
+
+void MapView::StopFollowing() {
+    SetFollowing(false, {});
+}
+
+void MapView::ToggleAutoCentre() {
+    SetFollowing(!followSelf, {});
+    services.profile->WriteInt(QStringLiteral("Maps"), QStringLiteral("AutoCenter"), followSelf ? 1 : 0);
+}
+
+void MapView::CentreOnSelf() {
+    const ChannelMember* own = channel.OwnMember();
+    if (!own || (own->position.x == 0 && own->position.y == 0))
+        return;
+    StopFollowing();
+    SyncViewport();
+    viewport.SetCentre(QPointF(own->position.x, own->position.y));
+    placed = true;
     update();
 }
 
 void MapView::PlaceQuickMark(QPoint viewPoint) {
-    SendQuickMark(zoom.ViewToWorld(style, viewPoint));
+    SendQuickMark(ViewToWorld(viewPoint));
 }
 
 void MapView::RemoveQuickMark() {
@@ -212,14 +295,14 @@ void MapView::SendQuickMark(QPoint world) {
 }
 
 void MapView::GotoMenuPoint() {
-    const QPoint world = zoom.ViewToWorld(style, menuPoint);
+    const QPoint world = ViewToWorld(menuPoint);
     services.gotoLocation(world.x(), world.y());
 }
 
 void MapView::ReportBugAtMenuPoint() {
     if (!services.settings->ShowBugList && !services.settings->UsingUOT2A)
         return;
-    const QPoint world = zoom.ViewToWorld(style, menuPoint);
+    const QPoint world = ViewToWorld(menuPoint);
     QString text;
     const QPointer<MapView> self(this);
     // The dialog runs the event loop: the window may have closed when it returns.
@@ -241,24 +324,37 @@ void MapView::SetFilter(MapFilter* newFilter) {
 
 // Events.
 
+bool MapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        ShowToolTip(help->pos(), help->globalPos());
+        return true;
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            ZoomAround(gesture->position(), 4 * std::log2(1 + gesture->value()));
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void MapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintMap(painter, event->rect());
 }
 
 void MapView::resizeEvent(QResizeEvent*) {
-    zoom.Resize(width(), height());
     update();
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
-        leftDown = true;
-        if (style != ClothMapStyle) {
-            zoom.CentreOn(point);
-            update();
-        }
+        pressPoint = point;
+        lastDragPoint = point;
+        dragging = false;
     } else if (event->button() == Qt::RightButton) {
         menuPoint = point;
         OpenContextMenu(point);
@@ -266,18 +362,64 @@ void MapView::mousePressEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        leftDown = false;
+    if (event->button() != Qt::LeftButton || !pressPoint)
+        return;
+    const QPoint point = event->position().toPoint();
+    if (!dragging && clothHint.contains(point)) {
+        QTimer::singleShot(0, this, [this] { AskForMapPack(ClothMapStyle); });
+    } else if (!dragging && MembersAt(point).empty()) {
+        // A click away from the members centres the map there.
+        PanByHand(QPointF(width(), height()) / 2 - QPointF(point));
+    }
+    pressPoint.reset();
+    dragging = false;
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint world = zoom.ViewToWorld(style, event->position().toPoint());
-    const QString text = WhereText(
-        world.x(), world.y(), NearbyList(channel.Members(), services.shardIndex(), world.x(), world.y()));
+    const QPoint point = event->position().toPoint();
+    if (pressPoint && (event->buttons() & Qt::LeftButton)) {
+        if (!dragging && (point - *pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            dragging = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        if (dragging) {
+            PanByHand(point - lastDragPoint);
+            lastDragPoint = point;
+            return;
+        }
+    } else if (dragging) {
+        dragging = false;
+    }
+    if (!dragging)
+        unsetCursor();
+    const QPoint world = ViewToWorld(point);
+    QString text = WhereText(world.x(), world.y(),
+                             NearbyList(channel.Members(), services.shardIndex(), world.x(), world.y()));
+    if (followSelf)
+        text += tr(" - following you");
+    else if (!followNick.isEmpty())
+        text += tr(" - following %1").arg(DecodeWireText(followNick));
     if (radarMode)
         setWindowTitle(text);
     else
         services.host->SetStatusText(text);
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto members = MembersAt(event->position().toPoint());
+    if (!members.empty())
+        Follow(members.front());
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+    // A notch is 120; touchpads send smaller steps that add up to the same.
+    const QPoint delta = event->angleDelta();
+    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    if (notches != 0)
+        ZoomAround(event->position(), notches);
+    event->accept();
 }
 
 void MapView::keyPressEvent(QKeyEvent* event) {
@@ -286,24 +428,35 @@ void MapView::keyPressEvent(QKeyEvent* event) {
         OpenContextMenu({});
         return;
     }
-    if (key == Qt::Key_Backspace) {
+    const QPointF step(width() / 8.0, height() / 8.0);
+    switch (key) {
+    case Qt::Key_Left:
+        return PanByHand({step.x(), 0});
+    case Qt::Key_Right:
+        return PanByHand({-step.x(), 0});
+    case Qt::Key_Up:
+        return PanByHand({0, step.y()});
+    case Qt::Key_Down:
+        return PanByHand({0, -step.y()});
+    case Qt::Key_PageUp:
+        return PanByHand({0, height() * 0.8});
+    case Qt::Key_PageDown:
+        return PanByHand({0, -height() * 0.8});
+    case Qt::Key_Home:
+        return CentreOnSelf();
+    case Qt::Key_Backspace:
         shared.typedText.chop(1);
         update();
         return;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!shared.typedText.isEmpty())
-            channel.SendChannelText(shared.typedText);
-        shared.typedText.clear();
-        update();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        EnterTypedText();
         return;
+    default:
+        break;
     }
     const QString text = event->text();
-    if (text == QLatin1String("+")) {
-        SetZoom(zoom.level + 1);
-    } else if (text == QLatin1String("-")) {
-        SetZoom(zoom.level - 1);
-    } else if (!text.isEmpty() && text.at(0).isPrint()) {
+    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
         shared.typedText += text.toUtf8();
         update();
     } else {
@@ -311,25 +464,113 @@ void MapView::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+// Text typed into the map goes the way of the channel's input line: its history, its
+// commands and the message while not registered.
+void MapView::EnterTypedText() {
+    const QString text = DecodeWireText(shared.typedText);
+    shared.typedText.clear();
+    update();
+    if (text.isEmpty())
+        return;
+    if (ChatInput* input = services.channelInput ? services.channelInput(channel.Name()) : nullptr)
+        input->Enter(text);
+    else
+        channel.SendChannelText(text.toUtf8());
+}
+
+void MapView::ShowToolTip(const QPoint& at, const QPoint& global) {
+    const auto members = MembersAt(at);
+    if (members.empty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // Built as rich text on purpose: every text from the wire is escaped.
+    QStringList rows;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const ChannelMember* member : members) {
+        const int x = member->position.x, y = member->position.y;
+        QString row = QStringLiteral("<b>%1</b><br>%2, %3 &nbsp; %4")
+                          .arg(DecodeWireText(member->nick).toHtmlEscaped(), QString::number(x),
+                               QString::number(y), FormatSextant(x, y).toHtmlEscaped());
+        const QString shard = ShardName(member->shard);
+        if (!shard.isEmpty())
+            row += QStringLiteral("<br>") + tr("on %1").arg(shard.toHtmlEscaped());
+        if (member->positionTime > 0)
+            row += QStringLiteral("<br>") + PositionAge((now - member->positionTime) / 1000);
+        rows.append(row);
+    }
+    QToolTip::showText(global,
+                       QStringLiteral("<qt>") + rows.join(QStringLiteral("<hr>")) + QStringLiteral("</qt>"),
+                       this, QRect(at - QPoint(6, 6), QSize(12, 12)));
+}
+
 // Painting.
+
+void MapView::SyncViewport() {
+    viewport.SetViewSize(size());
+    viewport.SetWorldSize(style == ClothMapStyle && !packShown ? kClothWorld : kPackWorld);
+    if (requestedWorld && width() > 1) {
+        viewport.SetScale(requestedWorld->first);
+        viewport.SetCentre(requestedWorld->second);
+        requestedWorld.reset();
+        placed = true;
+    }
+    if (!placed)
+        PlaceOnMembers();
+    const ChannelMember* followed = followSelf             ? channel.OwnMember()
+                                    : followNick.isEmpty() ? nullptr
+                                                           : channel.FindMember(followNick);
+    if (followed && (followed->position.x != 0 || followed->position.y != 0))
+        viewport.SetCentre(QPointF(followed->position.x, followed->position.y));
+}
+
+void MapView::PlaceOnMembers() {
+    const ChannelMember* own = channel.OwnMember();
+    if (own && (own->position.x != 0 || own->position.y != 0)) {
+        const QPointF at(own->position.x, own->position.y);
+        viewport.Fit(
+            QRectF(at - QPointF(kOwnSurroundings.width(), kOwnSurroundings.height()) / 2, kOwnSurroundings),
+            1);
+        placed = true;
+        return;
+    }
+    QRectF around;
+    for (const auto& member : channel.Members())
+        if (member->position.x != 0 || member->position.y != 0)
+            around |= QRectF(member->position.x, member->position.y, 1, 1);
+    if (around.isNull()) {
+        viewport.SetScale(0); // the whole world until someone has a position
+        return;
+    }
+    viewport.Fit(around.adjusted(-kMembersMargin, -kMembersMargin, kMembersMargin, kMembersMargin), 1);
+    placed = true;
+}
 
 void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
     LayerClock clock(layerTimes);
-    if (zoom.clientWidth != width() || zoom.clientHeight != height())
-        zoom.Resize(width(), height());
     painter.setClipRect(exposed);
+    SyncViewport();
     DrawBackground(painter, exposed);
     clock.Lap(&MapLayerTimes::background);
     if (membersReady) {
         PrepareMembers();
-        CollectItems(exposed);
+        MapSceneOptions options;
+        options.captionStyle = captionStyle;
+        options.captionLength = captionLength;
+        options.showDot = showDot;
+        options.oneFont = oneFont;
+        options.userColours = userColours;
+        options.showMarkers = showMarkers;
+        options.trackEveryone = shared.alwaysTrackEveryone;
+        options.trailLength = std::clamp(services.settings->LengthofTrails, 1, 5);
+        options.round = round;
+        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites);
         clock.Lap(&MapLayerTimes::prepare);
         layers.showDot = showDot;
-        layers.client = size();
         layers.DrawMarks(painter);
         clock.Lap(&MapLayerTimes::marks);
         if (services.settings->Vectors)
-            layers.DrawTrails(painter, std::clamp(services.settings->LengthofTrails, 1, 5));
+            layers.DrawTrails(painter, options.trailLength);
         clock.Lap(&MapLayerTimes::trails);
         layers.DrawDots(painter);
         clock.Lap(&MapLayerTimes::dots);
@@ -337,67 +578,139 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         clock.Lap(&MapLayerTimes::labels);
         layers.sprites.Sweep();
     }
+    DrawClothHint(painter);
     if (services.settings->OverlayChat)
         DrawOverlay(painter);
     clock.Lap(&MapLayerTimes::overlay);
 }
 
-void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
-    if (style == ClothMapStyle) {
-        if (clothImage.size() != size())
-            clothImage = ClothMapImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage(exposed.topLeft(), clothImage, exposed);
-        return;
-    }
-    if (autoCentre) {
-        if (const ChannelMember* own = channel.OwnMember()) {
-            zoom.requestedX = own->position.x / zoom.divisor;
-            zoom.requestedY = own->position.y / zoom.divisor;
+int MapView::OpenStep(QString& message, bool& invalid) {
+    const int wanted = NearestPackStep(viewport.Scale(), pack.HasFullSize());
+    // The nearest step first, then the coarser ones, then the finer ones.
+    std::vector<int> order;
+    for (int step = wanted; step <= 3; ++step)
+        order.push_back(step);
+    for (int step = wanted - 1; step >= 0; --step)
+        order.push_back(step);
+    invalid = false;
+    for (int step : order) {
+        QString why;
+        const MapPack::OpenResult opened = pack.Open(step, why);
+        if (opened == MapPack::OpenResult::Opened)
+            return step;
+        if (opened == MapPack::OpenResult::Invalid && !invalid) {
+            invalid = true;
+            message = why;
         }
+        if (invalid)
+            return -1;
     }
-    const QPoint origin = zoom.ClampView();
-    if (style == OverviewStyle && UpdateViewportImage(origin))
-        painter.drawImage(exposed.topLeft(), zoom.scale == 1 ? viewportImage : scaledViewport, exposed);
-    else
-        painter.fillRect(exposed, Qt::black);
+    return -1;
 }
 
-bool MapView::UpdateViewportImage(QPoint origin) {
-    QString message;
-    const MapPack::OpenResult opened = pack.Open(zoom.imageIndex, message);
-    if (opened != MapPack::OpenResult::Opened) {
-        // Dialogs never open inside a paint: ask once the paint is over.
-        style = ClothMapStyle;
-        UpdateActions();
-        QTimer::singleShot(0, this, [this, opened, message] {
-            const QPointer<MapView> self(this);
-            if (opened == MapPack::OpenResult::Missing)
-                AskForMapPack();
-            else
-                services.prompts->MessageBox(message + QStringLiteral("\nThe cloth map is shown instead."),
-                                             QStringLiteral("Map Pack"));
-            if (self)
-                update();
-        });
-        return false;
+void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
+    int step = -1;
+    if (style != RelativeStyle) {
+        QString message;
+        bool invalid = false;
+        step = OpenStep(message, invalid);
+        if (step < 0 && style == OverviewStyle)
+            FallBackToClothMap(invalid, message);
     }
-    const QSize viewport(zoom.viewportWidth, zoom.viewportHeight);
-    if (viewport.isEmpty())
-        return false;
-    if (viewportImage.size() == viewport && viewportOrigin == origin && viewportIndex == zoom.imageIndex &&
-        (zoom.scale == 1 || scaledViewport.size() == viewport * zoom.scale))
-        return true;
-    if (viewportImage.size() != viewport)
-        viewportImage = QImage(viewport, QImage::Format_RGB32);
-    pack.Extract(zoom.imageIndex, origin, viewportImage);
-    viewportOrigin = origin;
-    viewportIndex = zoom.imageIndex;
-    if (zoom.scale > 1)
-        scaledViewport = viewportImage.scaled(viewport * zoom.scale);
-    return true;
+    if (packShown != (step >= 0)) {
+        packShown = step >= 0;
+        SyncViewport(); // the cloth map's world is smaller than the pack's
+    }
+    const BackgroundKey key{style, step, viewport.Scale(), viewport.Centre(), size()};
+    if (!(key == backgroundKey) || background.size() != size()) {
+        backgroundKey = key;
+        ComposeBackground(step);
+    }
+    painter.drawImage(exposed.topLeft(), background, exposed);
 }
 
-void MapView::AskForMapPack() {
+void MapView::ComposeBackground(int step) {
+    if (background.size() != size())
+        background = QImage(size(), QImage::Format_RGB32);
+    const bool cloth = style == ClothMapStyle;
+    background.fill(cloth ? kClothMargin : qRgb(0, 0, 0));
+    QPainter painter(&background);
+    const QRectF world(
+        viewport.WorldToView({0, 0}),
+        viewport.WorldToView(QPointF(viewport.WorldSize().width(), viewport.WorldSize().height())));
+    painter.setClipRect(world);
+    if (step >= 0) {
+        tiles.Draw(painter, viewport, step, cloth);
+    } else if (cloth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(world, ClothMapImage());
+    }
+    // The built-in chart brings its own grid.
+    if (step >= 0 ? cloth || viewport.Scale() >= kGridScale : !cloth && viewport.Scale() >= kGridScale)
+        DrawGrid(painter);
+}
+
+void MapView::DrawGrid(QPainter& painter) {
+    // Sextant lines every ten degrees, the lines through the sextant's origin stronger.
+    const bool cloth = style == ClothMapStyle;
+    const QColor faint = cloth ? QColor(90, 60, 30, 90) : QColor(200, 200, 200, 60);
+    const QColor strong = cloth ? QColor(90, 60, 30, 170) : QColor(220, 220, 220, 120);
+    const QRectF shown = viewport.VisibleWorld();
+    const QSizeF degrees(kSextantDegree.width() * 10, kSextantDegree.height() * 10);
+    const QPointF origin = kSextantOrigin;
+    const int firstColumn = int(std::ceil((std::max(0.0, shown.left()) - origin.x()) / degrees.width()));
+    const int lastColumn =
+        int(std::floor((std::min(shown.right(), kSurfaceWidth) - origin.x()) / degrees.width()));
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        painter.setPen(column == 0 ? strong : faint);
+        const double x = viewport.WorldToView({origin.x() + column * degrees.width(), 0}).x();
+        painter.drawLine(QLineF(x, 0, x, height()));
+    }
+    const int firstRow = int(std::ceil((std::max(0.0, shown.top()) - origin.y()) / degrees.height()));
+    const int lastRow = int(std::floor(
+        (std::min(shown.bottom(), viewport.WorldSize().height()) - origin.y()) / degrees.height()));
+    const double right = viewport.WorldToView({std::min(kSurfaceWidth, viewport.WorldSize().width()), 0}).x();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        painter.setPen(row == 0 ? strong : faint);
+        const double y = viewport.WorldToView({0, origin.y() + row * degrees.height()}).y();
+        painter.drawLine(QLineF(0, y, right, y));
+    }
+}
+
+void MapView::DrawClothHint(QPainter& painter) {
+    clothHint = {};
+    if (style != ClothMapStyle || packShown || radarMode)
+        return;
+    const QString text = tr("Make a map from your game files\u2026");
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QSize box(metrics.horizontalAdvance(text) + 24, metrics.height() + 12);
+    clothHint = QRect(QPoint((width() - box.width()) / 2, height() - box.height() - 36), box);
+    painter.setPen(QColor(90, 60, 30));
+    painter.setBrush(QColor(245, 232, 200, 230));
+    painter.drawRoundedRect(clothHint.adjusted(0, 0, -1, -1), 6, 6);
+    painter.drawText(clothHint, Qt::AlignCenter, text);
+}
+
+void MapView::FallBackToClothMap(bool invalid, const QString& message) {
+    // Dialogs never open inside a paint: ask once the paint is over.
+    style = ClothMapStyle;
+    UpdateActions();
+    QTimer::singleShot(0, this, [this, invalid, message] {
+        const QPointer<MapView> self(this);
+        if (!invalid)
+            AskForMapPack(OverviewStyle);
+        else
+            services.prompts->MessageBox(message + QStringLiteral("\nThe cloth map is shown instead."),
+                                         QStringLiteral("Map Pack"));
+        if (self)
+            update();
+    });
+}
+
+void MapView::AskForMapPack(int styleAfter) {
     if (askingForPack)
         return;
     askingForPack = true;
@@ -411,22 +724,24 @@ void MapView::AskForMapPack() {
         if (folder.isEmpty())
             break;
         pack.SetFolder(folder);
-        viewportIndex = -1; // what was read came from other files
+        tiles.Clear(); // what was read came from other files
+        backgroundKey = {};
         QString message;
-        const MapPack::OpenResult opened = pack.Open(zoom.imageIndex, message);
-        if (opened == MapPack::OpenResult::Invalid) {
+        bool invalid = false;
+        const int step = OpenStep(message, invalid);
+        if (invalid) {
             services.prompts->MessageBox(message, QStringLiteral("Map Pack"));
             if (!self)
                 return;
             break;
         }
-        if (opened == MapPack::OpenResult::Opened) {
-            zoom.SetZoom(zoom.level, pack.HasFullSize());
-            SetStyle(OverviewStyle);
+        if (step >= 0) {
+            SetStyle(styleAfter);
             break;
         }
     }
     askingForPack = false;
+    update();
 }
 
 void MapView::PrepareMembers() {
@@ -449,66 +764,26 @@ void MapView::PrepareMembers() {
         channel.RemoveMember(member);
 }
 
-void MapView::CollectItems(const QRect& exposed) {
-    std::vector<MapItem>& items = layers.items;
-    items.clear();
-    const QRect client = rect();
-    const auto& members = channel.Members();
-    const int trailLength = std::clamp(services.settings->LengthofTrails, 1, 5);
-    int number = 0;
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        const ChannelMember& member = **it;
-        ++number;
-        if (!filter->HasMemberEntry(member))
-            filter->AddMemberEntry(member);
-        if (!filter->IsMemberShown(member) || (member.position.x == 0 && member.position.y == 0))
-            continue;
-        MapItem item;
-        item.member = &member;
-        item.caption = MemberCaption(member, captionStyle, captionLength, number);
-        item.point = zoom.WorldToView(style, member.position.x, member.position.y);
-        item.previous = zoom.WorldToView(style, member.trail[0].x, member.trail[0].y);
-        for (int i = 0; i < trailLength; ++i)
-            item.trail[i] = zoom.WorldToView(style, member.trail[i].x, member.trail[i].y);
-        item.foreground = userColours ? WireColour(member.foreground) : qRgb(255, 255, 255);
-        item.shadow = userColours ? WireColour(member.shadow) : qRgb(0, 0, 0);
-        item.fontName = oneFont ? QByteArrayLiteral("Comic Sans MS") : member.fontName;
-        if ((shared.alwaysTrackEveryone || member.tracked) && !client.contains(item.point)) {
-            item.pinnedX = item.point.x() < 0 ? -1 : item.point.x() > width() ? 1 : 0;
-            item.pinnedY = item.point.y() < 0 ? -1 : item.point.y() > height() ? 1 : 0;
-            item.point = {std::clamp(item.point.x(), 0, width()), std::clamp(item.point.y(), 0, height())};
-        }
-        item.hasMarker = showMarkers && (member.markerX != 0 || member.markerY != 0);
-        if (item.hasMarker)
-            item.marker = zoom.WorldToView(style, member.markerX, member.markerY);
-        // Only what meets the exposed area: the label and dot, the trail, the vector, the mark.
-        QRect bounds(item.point - QPoint(12, 24), QSize(24 + 15 * int(item.caption.size()) + 40, 48));
-        if (services.settings->Vectors)
-            for (int i = 0; i < trailLength; ++i)
-                bounds |= QRect(item.trail[i], QSize(1, 1));
-        if (item.hasMarker)
-            bounds |= QRect(item.marker - QPoint(12, 24), QSize(15 * int(member.markerText.size()) + 64, 48));
-        if (bounds.intersects(exposed))
-            items.push_back(std::move(item));
-    }
-}
-
 QRect MapView::OverlayArea() const {
     if (!round)
         return rect();
-    // An ellipse holds a rectangle of 1/sqrt(2) its width and height about its centre.
-    QRect area(0, 0, int(width() / std::numbers::sqrt2), int(height() / std::numbers::sqrt2));
+    // A circle holds a square of 1/sqrt(2) its diameter about its centre.
+    const int side = int(std::min(width(), height()) / std::sqrt(2.0));
+    QRect area(0, 0, side, side);
     area.moveCenter(rect().center());
     return area;
 }
 
 void MapView::DrawOverlay(QPainter& painter) {
     const QRect area = OverlayArea();
-    int y = area.bottom() + 1 - 4;
-    painter.setFont(LabelFont("Overlay"));
+    const QFont font = LabelFont("Overlay");
+    const QFontMetrics metrics(font);
+    // Room below the descent for the cursor's underscore, which some faces draw lower.
+    int y = area.bottom() + 1 - metrics.descent() - 4;
+    painter.setFont(font);
     painter.setPen(QColor(55, 255, 55));
     painter.drawText(area.left() + 3, y, DecodeWireText(shared.typedText) + '_');
-    y -= 15;
+    y -= metrics.lineSpacing();
     if (overlayHook)
         overlayHook(painter, y);
 }

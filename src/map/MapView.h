@@ -1,9 +1,11 @@
 #pragma once
 #include "map/MapLayers.h"
-#include "map/MapZoom.h"
+#include "map/MapTiles.h"
+#include "map/MapViewport.h"
 #include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class ChannelState;
@@ -13,6 +15,9 @@ class MapPack;
 struct MapServices;
 class QAction;
 class QMenu;
+
+// The map styles of a view.
+enum MapStyle { ClothMapStyle = 0, OverviewStyle = 1, RelativeStyle = 2 };
 
 // What a map window's views share: the typed text and "&Always Track Everyone".
 struct MapWindowShared {
@@ -26,8 +31,9 @@ struct MapLayerTimes {
 };
 
 // The map pane of a map window: the background of its style, the channel's members with trails,
-// vectors, dots, labels and quick marks, and the overlay; the status text under the mouse, the
-// typed text and the context menu.
+// vectors, dots, labels and quick marks, and the overlay. The wheel (or a pinch) zooms around the
+// pointer, a drag pans, a click centres, a double click on a label follows its member; the
+// status text and tool tips tell what is under the mouse.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -44,19 +50,40 @@ public:
     bool oneFont = false;
     bool userColours = true;
     bool showMarkers = true;
-    bool autoCentre = false;
     bool radarMode = false;
     bool round = false; // shown in a round radar
     QByteArray markerText;
     QPoint menuPoint;
-    MapZoom zoom;
+    MapViewport viewport;
 
     // A redraw request from the channel: members are drawn from now on.
     void RequestRedraw();
     // Sets the style; the cloth map and the overview are remembered in MapStyle.
     void SetStyle(int newStyle);
-    void SetZoom(int level);
+    // Zooms by whole octaves around the view's centre (the menu, + and -).
+    void ZoomOctaves(int octaves);
+    // Shows a world rectangle; until then (or a pan) the view opens on the user or the members.
+    void ShowWorld(double scale, QPointF centre);
+
+    // Following: the view keeps a member in its centre until the user pans by hand. Following
+    // the user's own record is "Auto Center".
+    void Follow(const ChannelMember* member);
+    void SetFollowing(bool self, const QByteArray& nick);
+    void StopFollowing();
+    bool AutoCentre() const { return followSelf; }
+    // The nick followed (not the user's own); empty when none is.
+    const QByteArray& FollowedNick() const { return followNick; }
     void ToggleAutoCentre();
+    // Centres on the user's own position (Home).
+    void CentreOnSelf();
+
+    QPoint WorldToView(int x, int y) const { return viewport.WorldToView(QPointF(x, y)).toPoint(); }
+    QPoint ViewToWorld(QPoint viewPoint) const { return viewport.ViewToWorld(viewPoint).toPoint(); }
+    // The members whose dot or label is at a view point (a group's all), as last painted.
+    std::vector<const ChannelMember*> MembersAt(QPoint viewPoint) const {
+        return layers.scene.MembersAt(viewPoint);
+    }
+
     void PlaceQuickMark(QPoint viewPoint);
     void RemoveQuickMark();
     void GotoMenuPoint();
@@ -69,13 +96,15 @@ public:
     // Draws the chat overlay of the view above the typed text, from y upwards.
     void SetOverlayHook(std::function<void(QPainter&, int y)> hook) { overlayHook = std::move(hook); }
     // Where the typed text and the overlay are drawn: the whole view, or in a round radar the
-    // largest rectangle inside its ellipse.
+    // largest square inside its circle.
     QRect OverlayArea() const;
 
     // Paints the exposed part of the map: what paintEvent does, also used by the benchmark.
     void PaintMap(QPainter& painter, const QRect& exposed);
     void SetLayerTimes(MapLayerTimes* times) { layerTimes = times; }
     const MapSprites& Sprites() const { return layers.sprites; }
+    const MapScene& Scene() const { return layers.scene; }
+    const MapTiles& Tiles() const { return tiles; }
 
     QMenu* CreateContextMenu();
 
@@ -86,6 +115,7 @@ public:
     QAction* zoomInAction;
     QAction* zoomOutAction;
     QAction* autoCentreAction;
+    QAction* followAction;
     QAction* radarAction;
     QAction* quickMarkAction;
     QAction* removeQuickMarkAction;
@@ -100,12 +130,19 @@ public:
     // The window's own commands, listed after "&Radar Mode" (the radar's "Click-through").
     QList<QAction*> windowActions;
 
+signals:
+    // The member followed changed (or following ended).
+    void FollowChanged();
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -115,12 +152,25 @@ private:
     void OpenContextMenu(QPoint at);
     // Sends the quick mark at a world point; 0, 0 removes it.
     void SendQuickMark(QPoint world);
+    // Moving the map by hand: following ends.
+    void PanByHand(QPointF viewDelta);
+    void ZoomAround(QPointF viewAnchor, double notches);
+    // The view's size, the world of its style, the followed member and the first placement.
+    void SyncViewport();
+    void PlaceOnMembers();
+    // The map-pack step drawn, opened; -1 when none opens.
+    int OpenStep(QString& message, bool& invalid);
     void DrawBackground(QPainter& painter, const QRect& exposed);
-    bool UpdateViewportImage(QPoint origin);
-    void AskForMapPack();
+    void ComposeBackground(int step);
+    void DrawGrid(QPainter& painter);
+    void DrawClothHint(QPainter& painter);
+    void FallBackToClothMap(bool invalid, const QString& message);
+    // Asks for the pack's folder until one opens; then shows `styleAfter`.
+    void AskForMapPack(int styleAfter);
     void PrepareMembers();
-    void CollectItems(const QRect& exposed);
     void DrawOverlay(QPainter& painter);
+    void ShowToolTip(const QPoint& at, const QPoint& global);
+    void EnterTypedText();
 
     ChannelState& channel;
     MapPack& pack;
@@ -131,12 +181,27 @@ private:
     std::function<void(QPainter&, int)> overlayHook;
     MapLayerTimes* layerTimes = nullptr;
     MapLayers layers;
-    // The background of styles 0 and 1, expanded to 32 bits once per size, pan or zoom.
-    QImage clothImage;
-    QImage viewportImage;
-    QImage scaledViewport;
-    QPoint viewportOrigin;
-    int viewportIndex = -1;
+    MapTiles tiles;
+    // The background (map, cloth or black, and the grid) for one viewport, drawn again only
+    // when the viewport, the style or the step changes.
+    QImage background;
+    struct BackgroundKey {
+        int style = -1, step = -1;
+        double scale = 0;
+        QPointF centre;
+        QSize size;
+        bool operator==(const BackgroundKey&) const = default;
+    } backgroundKey;
+    bool packShown = false; // the pack is drawn (the overview, or the cloth style with a pack)
+    QRect clothHint;        // "Make a map from your game files…" on the cloth map without a pack
+    bool followSelf = false;
+    QByteArray followNick;
+    // Until the first placement the view opens on the user or the channel's members.
+    bool placed = false;
+    std::optional<std::pair<double, QPointF>> requestedWorld;
     bool askingForPack = false;
-    bool leftDown = false;
+    // Left button: where it went down, and whether it has moved far enough to be a drag.
+    std::optional<QPoint> pressPoint;
+    QPoint lastDragPoint;
+    bool dragging = false;
 };

@@ -1,11 +1,12 @@
 #include "map/MapWindow.h"
 #include "chat/ChannelState.h"
 #include "common/AppSettings.h"
+#include "common/ChildWindowHost.h"
 #include "common/Clock.h"
 #include "common/ProfileStore.h"
 #include "common/WireText.h"
-#include "map/MapFilterTree.h"
 #include "map/MapChatOverlay.h"
+#include "map/MapFilterTree.h"
 #include "map/MapServices.h"
 #include "map/RadarDesktop.h"
 #include "map/RadarWindow.h"
@@ -49,7 +50,14 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
     auto* tools = new QPushButton(tr("Show Map Tools"));
     auto* properties = new QPushButton(tr("Properties"));
     auto* autoCentre = new QCheckBox(tr("Auto Center"));
-    for (QWidget* control : std::initializer_list<QWidget*>{filters, tools, properties, autoCentre})
+    filters->setToolTip(tr("Show or hide the filter pane: which shards and members the map shows"));
+    tools->setToolTip(tr("Show or hide the map's tool bar"));
+    properties->setToolTip(tr("Captions, fonts, colours and the quick mark's text of this map"));
+    autoCentre->setToolTip(tr("Keep yourself in the middle of the map (Ctrl+A); dragging the map ends it"));
+    followLabel = new QLabel;
+    followLabel->setTextFormat(Qt::PlainText);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{filters, tools, properties, autoCentre, followLabel})
         controls->addWidget(control);
     controls->addStretch();
 
@@ -75,10 +83,15 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
             [this] { controlBar->setVisible(controlBar->isHidden()); });
     properties->setEnabled(view->propertiesAction->isEnabled());
     connect(properties, &QPushButton::clicked, view->propertiesAction, &QAction::trigger);
-    autoCentre->setChecked(view->autoCentre);
     connect(autoCentre, &QCheckBox::clicked, view->autoCentreAction, &QAction::trigger);
     connect(view->autoCentreAction, &QAction::toggled, autoCentre, &QCheckBox::setChecked);
+    connect(view, &MapView::FollowChanged, this, &MapWindow::ShowFollowed);
     setFocusProxy(view);
+    // The map's shortcuts belong to the whole window: the filter pane and the bar included.
+    addActions(view->actions());
+    RestoreState();
+    autoCentre->setChecked(view->AutoCentre());
+    ShowFollowed();
 
     overlay = new MapChatOverlay(*view, *services.settings, OverlayClock(services));
     view->radarAction->setEnabled(true);
@@ -86,7 +99,119 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
     connect(view->radarAction, &QAction::triggered, this, &MapWindow::ToggleRadar);
 }
 
-MapWindow::~MapWindow() = default;
+MapWindow::~MapWindow() {
+    SaveState();
+}
+
+QString MapWindow::StateSection() const {
+    return QStringLiteral("Map ") + QString::fromLatin1(channel.Name().toPercentEncoding("#"));
+}
+
+void MapWindow::SaveState() {
+    // While the radar is shown its view holds the newest state.
+    const MapView& shown = radar ? *radar->View() : *view;
+    ProfileStore& profile = *services.profile;
+    const QString section = StateSection();
+    auto numbers = [](std::initializer_list<double> values) {
+        QStringList texts;
+        for (double value : values)
+            texts.append(QString::number(value, 'g', 10));
+        return texts.join(' ');
+    };
+    // The frame's place. While the sub-window around this one is being destroyed it no longer
+    // casts to one: then the place saved when it was last hidden stays.
+    QWidget* frame = Frame();
+    const bool placeKnown = radar || frame != this || !parentWidget();
+    const QRect place = radar ? savedFrame : frame->geometry();
+    if (placeKnown)
+        profile.WriteString(
+            section, QStringLiteral("Geometry"),
+            numbers({double(place.x()), double(place.y()), double(place.width()), double(place.height())}));
+    profile.WriteString(section, QStringLiteral("View"),
+                        numbers({double(shown.style), shown.viewport.Scale(), shown.viewport.Centre().x(),
+                                 shown.viewport.Centre().y()}));
+    profile.WriteString(section, QStringLiteral("Follow"),
+                        shown.AutoCentre() ? QStringLiteral("me")
+                        : shown.FollowedNick().isEmpty()
+                            ? QString()
+                            : QString::fromLatin1("nick:" + shown.FollowedNick().toHex()));
+    profile.WriteString(
+        section, QStringLiteral("Captions"),
+        numbers({double(shown.captionStyle), double(shown.captionLength), double(shown.showDot),
+                 double(shown.oneFont), double(shown.userColours), double(shown.showMarkers)}));
+    profile.WriteString(section, QStringLiteral("MarkerText"), QString::fromLatin1(shown.markerText.toHex()));
+    QStringList choices;
+    for (const QString& choice : filterPane->Choices())
+        choices.append(QString::fromLatin1(choice.toUtf8().toPercentEncoding()));
+    profile.WriteString(section, QStringLiteral("Filters"), choices.join(' '));
+    profile.WriteInt(section, QStringLiteral("FilterPane"), filterPane->isHidden() ? 0 : 1);
+}
+
+void MapWindow::RestoreState() {
+    ProfileStore& profile = *services.profile;
+    const QString section = StateSection();
+    auto numbers = [&](const QString& key, int count) {
+        std::vector<double> values;
+        for (const QString& part : profile.GetString(section, key).split(' ', Qt::SkipEmptyParts))
+            values.push_back(part.toDouble());
+        return values.size() == size_t(count) ? values : std::vector<double>();
+    };
+    if (const auto shown = numbers(QStringLiteral("View"), 4); !shown.empty()) {
+        view->style = std::clamp(int(shown[0]), 0, 2);
+        view->ShowWorld(shown[1], {shown[2], shown[3]});
+    }
+    const QString follow = profile.GetString(section, QStringLiteral("Follow"));
+    if (follow == QLatin1String("me"))
+        view->SetFollowing(true, {});
+    else if (follow.startsWith(QLatin1String("nick:")))
+        view->SetFollowing(false, QByteArray::fromHex(follow.mid(5).toLatin1()));
+    else if (!profile.GetString(section, QStringLiteral("View")).isEmpty())
+        view->SetFollowing(false, {});
+    if (const auto captions = numbers(QStringLiteral("Captions"), 6); !captions.empty()) {
+        view->captionStyle = std::clamp(int(captions[0]), 0, 4);
+        view->captionLength = std::max(0, int(captions[1]));
+        view->showDot = captions[2] != 0;
+        view->oneFont = captions[3] != 0;
+        view->userColours = captions[4] != 0;
+        view->showMarkers = captions[5] != 0;
+    }
+    view->markerText =
+        QByteArray::fromHex(profile.GetString(section, QStringLiteral("MarkerText")).toLatin1());
+    const QString filters = profile.GetString(section, QStringLiteral("Filters"));
+    if (!filters.isEmpty()) {
+        QStringList choices;
+        for (const QString& choice : filters.split(' ', Qt::SkipEmptyParts))
+            choices.append(QString::fromUtf8(QByteArray::fromPercentEncoding(choice.toLatin1())));
+        filterPane->RestoreChoices(choices);
+    }
+    if (profile.GetInt(section, QStringLiteral("FilterPane"), 0) == 1)
+        ToggleFilterPane();
+}
+
+void MapWindow::RestoreGeometry() {
+    const QStringList parts = services.profile->GetString(StateSection(), QStringLiteral("Geometry"))
+                                  .split(' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return;
+    const QRect place(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    if (place.width() >= 100 && place.height() >= 80)
+        Frame()->setGeometry(place);
+}
+
+void MapWindow::ShowFollowed() {
+    const QByteArray nick = view->FollowedNick();
+    followLabel->setText(view->AutoCentre() ? tr("Following you")
+                         : nick.isEmpty()   ? QString()
+                                            : tr("Following %1").arg(DecodeWireText(nick)));
+    if (!followLabel->text().isEmpty())
+        services.host->SetStatusText(followLabel->text());
+}
+
+void MapWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!radar)
+        SaveState();
+}
 
 QByteArray MapWindow::Title() const {
     return channel.MapTitle();
@@ -119,7 +244,6 @@ void MapWindow::ToggleRadar() {
     }
     auto* radarView = new MapView(channel, pack, services, shared);
     radarView->SetFilter(view->Filter());
-    radarView->resize(view->size());
     CopyViewFields(*view, *radarView);
     radarView->radarAction->setEnabled(true);
     radarView->radarAction->setCheckable(true);
@@ -127,16 +251,17 @@ void MapWindow::ToggleRadar() {
     // The map window's panes and bars are out of sight while the radar is shown.
     for (QAction* action : {radarView->toolsAction, radarView->filterAction, radarView->controlBarAction})
         action->setEnabled(false);
-    radar = std::make_unique<RadarWindow>(radarView,
-                                          RadarShapeFor(services.settings->SquareRadar, DesktopComposites()),
-                                          *services.settings, OverlayClock(services), clickThrough);
+    radar = std::make_unique<RadarWindow>(
+        radarView, RadarShapeFor(services.settings->SquareRadar, DesktopComposites()), *services.settings,
+        OverlayClock(services), clickThrough, *services.profile);
     radar->setWindowTitle(windowTitle());
     // Queued: the radar's own menu command must not delete the radar while it runs.
     connect(radarView->radarAction, &QAction::triggered, this, &MapWindow::ToggleRadar, Qt::QueuedConnection);
     connect(radar.get(), &RadarWindow::CloseRequested, this, &MapWindow::ToggleRadar, Qt::QueuedConnection);
     if (services.gameWindow)
         radar->SetGameWindow(services.gameWindow());
-    radar->setGeometry(QRect(view->mapToGlobal(QPoint()), view->size()));
+    radar->RestoreGeometry(view->mapToGlobal(QPoint()));
+    savedFrame = Frame()->geometry();
     radar->show();
     radar->raise();
     if (!(radar->windowFlags() & Qt::WindowDoesNotAcceptFocus))

@@ -5,12 +5,15 @@
 
 class MapFilterTree;
 class MapChatOverlay;
+class QLabel;
 class QSplitter;
 class QWidget;
 class RadarWindow;
 
 // A channel's map window: the filter pane and the map view side by side in a splitter, the
-// control bar above them and the narrow tool bar at their left (hidden at start).
+// control bar above them and the narrow tool bar at their left (hidden at start). The map's
+// shortcuts work wherever the focus is in the window. Each channel's map keeps its place, size,
+// style, view, follow, filter choices and captions in the profile, across closing and restarts.
 class MapWindow : public QWidget {
     Q_OBJECT
 public:
@@ -36,13 +39,21 @@ public:
     MapChatOverlay* Overlay() const { return overlay; }
     // A redraw request from the channel, for the map and its radar.
     void RequestRedraw();
+    // Puts the window where it was last (once it sits in its frame).
+    void RestoreGeometry();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The window in the main frame (the MDI sub-window) that hides while the radar is shown.
     QWidget* Frame();
+    // The profile section of this channel's map.
+    QString StateSection() const;
+    void SaveState();
+    void RestoreState();
+    void ShowFollowed();
 
     ChannelState& channel;
     MapPack& pack;
@@ -52,8 +63,10 @@ private:
     MapFilterTree* filterPane;
     MapView* view;
     QWidget* controlBar;
+    QLabel* followLabel;
     QWidget* toolPanel;
     MapChatOverlay* overlay;
     std::unique_ptr<RadarWindow> radar;
+    QRect savedFrame; // the window's place while the radar takes it
     QAction* clickThrough = nullptr;
 };

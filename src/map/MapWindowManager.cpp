@@ -55,6 +55,7 @@ void MapWindowManager::OpenChannelMap(const QByteArray& channelName) {
     window->SetClickThroughAction(clickThrough);
     windows.append(window);
     shell.addWindow(window, DecodeWireText(window->Title()));
+    window->RestoreGeometry();
 }
 
 void MapWindowManager::CloseChannelMaps(const QByteArray& channelName) {

@@ -1,13 +1,18 @@
 #include "map/RadarWindow.h"
+#include "common/ProfileStore.h"
 #include "map/MapChatOverlay.h"
 #include "map/MapView.h"
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cmath>
 
 RadarShape RadarShapeFor(bool squareRadar, bool desktopComposites) {
     if (squareRadar)
@@ -17,9 +22,8 @@ RadarShape RadarShapeFor(bool squareRadar, bool desktopComposites) {
 
 void CopyViewFields(const MapView& from, MapView& to) {
     to.style = from.style;
-    to.zoom = from.zoom;
-    to.zoom.Resize(to.width(), to.height());
-    to.autoCentre = from.autoCentre;
+    to.ShowWorld(from.viewport.Scale(), from.viewport.Centre());
+    to.SetFollowing(from.AutoCentre(), from.FollowedNick());
     to.membersReady = from.membersReady;
     to.captionStyle = from.captionStyle;
     to.captionLength = from.captionLength;
@@ -32,6 +36,12 @@ void CopyViewFields(const MapView& from, MapView& to) {
 }
 
 namespace {
+const QString kRadar = QStringLiteral("Radar");
+const QString kGeometryKey = QStringLiteral("Geometry");
+const QString kOpacityKey = QStringLiteral("Opacity");
+constexpr int kRimWidth = 12;
+constexpr int kSmallestSide = 120;
+
 Qt::WindowFlags RadarFlags(RadarShape shape) {
     Qt::WindowFlags flags = Qt::Tool | Qt::WindowStaysOnTopHint;
     if (shape != RadarShape::Rectangular)
@@ -41,8 +51,8 @@ Qt::WindowFlags RadarFlags(RadarShape shape) {
 } // namespace
 
 RadarWindow::RadarWindow(MapView* view, RadarShape shape, const AppSettings& settings, const Clock& clock,
-                         QAction* clickThrough)
-    : QWidget(nullptr, RadarFlags(shape)), view(view), shape(shape) {
+                         QAction* clickThrough, ProfileStore& profile)
+    : QWidget(nullptr, RadarFlags(shape)), view(view), shape(shape), profile(profile) {
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -56,16 +66,65 @@ RadarWindow::RadarWindow(MapView* view, RadarShape shape, const AppSettings& set
         setAttribute(Qt::WA_TranslucentBackground);
     if (shape != RadarShape::Rectangular)
         view->installEventFilter(this);
+    view->windowActions = {CreateOpacityMenu()};
     if (clickThrough) {
-        view->windowActions = {clickThrough};
+        view->windowActions.append(clickThrough);
         SetClickThrough(clickThrough->isChecked());
         connect(clickThrough, &QAction::toggled, this, &RadarWindow::SetClickThrough);
     }
+    SetOpacityPercent(profile.GetInt(kRadar, kOpacityKey, 100));
 }
 
 RadarWindow::~RadarWindow() {
+    const QRect shown = geometry();
+    profile.WriteString(
+        kRadar, kGeometryKey,
+        QStringLiteral("%1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()));
     // The view goes first: it still sends events to this window's filter while it is destroyed.
     delete view;
+}
+
+void RadarWindow::RestoreGeometry(QPoint fallback) {
+    const QStringList parts = profile.GetString(kRadar, kGeometryKey).split(' ', Qt::SkipEmptyParts);
+    QRect shown(fallback, QSize(kFirstSide, kFirstSide));
+    if (parts.size() == 4) {
+        const QRect saved(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+        // Only a place that is still on a screen, at a sensible size.
+        if (saved.width() >= kSmallestSide && saved.height() >= kSmallestSide &&
+            QGuiApplication::screenAt(saved.center()))
+            shown = saved;
+    }
+    setGeometry(shown);
+}
+
+QRect RadarWindow::Disc() const {
+    const int side = std::min(width(), height());
+    QRect disc(0, 0, side, side);
+    disc.moveCenter(rect().center());
+    return disc;
+}
+
+QAction* RadarWindow::CreateOpacityMenu() {
+    auto* menu = new QMenu(tr("&Opacity"), this);
+    auto* group = new QActionGroup(menu);
+    for (int percent = 30; percent <= 100; percent += 10) {
+        QAction* action = menu->addAction(tr("%1 %").arg(percent));
+        action->setCheckable(true);
+        action->setData(percent);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, percent] {
+            SetOpacityPercent(percent);
+            profile.WriteInt(kRadar, kOpacityKey, percent);
+        });
+    }
+    return menu->menuAction();
+}
+
+void RadarWindow::SetOpacityPercent(int percent) {
+    percent = std::clamp((percent + 5) / 10 * 10, 30, 100);
+    setWindowOpacity(percent / 100.0);
+    for (QAction* action : view->windowActions.front()->menu()->actions())
+        action->setChecked(action->data().toInt() == percent);
 }
 
 void RadarWindow::SetClickThrough(bool on) {
@@ -94,10 +153,10 @@ void RadarWindow::closeEvent(QCloseEvent* event) {
 
 void RadarWindow::resizeEvent(QResizeEvent*) {
     if (shape == RadarShape::RoundMasked)
-        setMask(QRegion(rect(), QRegion::Ellipse));
+        setMask(QRegion(Disc(), QRegion::Ellipse));
     else if (shape == RadarShape::RoundTranslucent)
         // Transparent corners take no clicks; the outset keeps the smooth edge unclipped.
-        setMask(QRegion(rect().adjusted(-2, -2, 2, 2), QRegion::Ellipse) & QRegion(rect()));
+        setMask(QRegion(Disc().adjusted(-2, -2, 2, 2), QRegion::Ellipse) & QRegion(rect()));
 }
 
 bool RadarWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -124,7 +183,7 @@ void RadarWindow::PaintRound(const QRect& exposed) {
         disc.setRenderHint(QPainter::Antialiasing);
         disc.setPen(Qt::NoPen);
         disc.setBrush(Qt::black);
-        disc.drawEllipse(QRectF(QPointF(), QSizeF(pixels)));
+        disc.drawEllipse(QRectF(QPointF(Disc().topLeft()) * ratio, QSizeF(Disc().size()) * ratio));
         disc.end();
         roundMask.setDevicePixelRatio(ratio);
         area = view->rect();
@@ -138,7 +197,7 @@ void RadarWindow::PaintRound(const QRect& exposed) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0, 0, 0, 170), 1.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(view->rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    painter.drawEllipse(QRectF(Disc()).adjusted(0.75, 0.75, -0.75, -0.75));
     painter.end();
 
     QPainter out(view);
@@ -161,6 +220,8 @@ bool RadarWindow::HandleDrag(QEvent* event) {
         dragging = false;
         pressPoint = mouse->position().toPoint();
         pressGlobal = mouse->globalPosition().toPoint();
+        const QPointF fromCentre = QPointF(pressPoint) - QRectF(Disc()).center();
+        resizing = std::hypot(fromCentre.x(), fromCentre.y()) > Disc().width() / 2.0 - kRimWidth;
         return true;
     }
     case QEvent::MouseMove: {
@@ -170,6 +231,15 @@ bool RadarWindow::HandleDrag(QEvent* event) {
         const QPoint global = mouse->globalPosition().toPoint();
         if (!dragging && (global - pressGlobal).manhattanLength() < QApplication::startDragDistance())
             return true;
+        if (resizing) {
+            // The circle grows or shrinks about its centre to reach the pointer.
+            dragging = true;
+            const QPoint centre = geometry().center();
+            const QPoint reach = global - centre;
+            const int side = std::max(kSmallestSide, 2 * int(std::hypot(reach.x(), reach.y())));
+            setGeometry(QRect(centre - QPoint(side / 2, side / 2), QSize(side, side)));
+            return true;
+        }
         if (!dragging) {
             dragging = true;
             // The window manager moves it where it can (Wayland allows nothing else).
@@ -187,7 +257,8 @@ bool RadarWindow::HandleDrag(QEvent* event) {
             return false;
         pressed = false;
         if (dragging) {
-            move(mouse->globalPosition().toPoint() - pressPoint);
+            if (!resizing)
+                move(mouse->globalPosition().toPoint() - pressPoint);
             dragging = false;
             return true;
         }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Clock;
+class ProfileStore;
 class MapChatOverlay;
 class MapView;
 class QAction;
@@ -18,17 +19,19 @@ enum class RadarShape { Rectangular, RoundTranslucent, RoundMasked };
 RadarShape RadarShapeFor(bool squareRadar, bool desktopComposites);
 
 // Copies what a radar shares with its map window's view, in either direction: the style, the
-// zoom state, the centre and the auto centre, and the label options.
+// scale, the centre and whom it follows, and the label options.
 void CopyViewFields(const MapView& from, MapView& to);
 
 // A map window's second view in a top-level tool window that stays above the game. It owns its
-// view and the view's chat overlay; the view's title (the ".where" text) is the window's.
+// view and the view's chat overlay; the view's title (the ".where" text) is the window's. It
+// opens where and as large as it was last (250 x 250 the first time), at the opacity chosen in
+// its menu. A round radar is a circle in the middle of its window; dragging its rim resizes it.
 class RadarWindow : public QWidget {
     Q_OBJECT
 public:
     // clickThrough, when given, is the shared "Click-through" command shown in the radar's menu.
     RadarWindow(MapView* view, RadarShape shape, const AppSettings& settings, const Clock& clock,
-                QAction* clickThrough);
+                QAction* clickThrough, ProfileStore& profile);
     ~RadarWindow() override;
 
     MapView* View() const { return view; }
@@ -40,6 +43,11 @@ public:
     // managers stack it over the game even while the game is full-screen and focused). Call
     // before the radar is shown; 0 leaves only the keep-above hint.
     void SetGameWindow(quint64 window);
+    // Places the radar as it was last, or at `fallback` with the first size.
+    void RestoreGeometry(QPoint fallback);
+    // The disc of a round radar: the largest circle in the middle of the window.
+    QRect Disc() const;
+    static constexpr int kFirstSide = 250;
 
 signals:
     // The caption's close button: the map window turns the radar off.
@@ -53,10 +61,13 @@ protected:
 private:
     void PaintRound(const QRect& exposed);
     bool HandleDrag(QEvent* event);
+    void SetOpacityPercent(int percent);
+    QAction* CreateOpacityMenu();
 
     MapView* view;
     MapChatOverlay* overlay;
     RadarShape shape;
+    ProfileStore& profile;
     std::unique_ptr<QWindow> gameWindow;
     // A translucent round radar's picture and its antialiased disc, per size.
     QImage roundFrame, roundMask;
@@ -64,5 +75,6 @@ private:
     QPoint pressPoint, pressGlobal;
     bool pressed = false;
     bool dragging = false;
+    bool resizing = false; // the press was on a round radar's rim
     bool replaying = false;
 };

@@ -12,7 +12,7 @@
 #include "map/MapServices.h"
 #include "map/MapWindow.h"
 #include "map/MapWindowManager.h"
-#include "map/MapZoom.h"
+#include "map/MapView.h"
 #include <QTemporaryDir>
 #include <memory>
 

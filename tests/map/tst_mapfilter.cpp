@@ -81,6 +81,7 @@ private slots:
         window->resize(800, 400);
         tree = window->FilterPane();
         view = window->View();
+        view->ShowWorld(0.15, {2000, 1500}); // all of the members, too far out for the grid
         view->RequestRedraw();
     }
     void cleanup() { window.reset(); }
@@ -219,7 +220,7 @@ private slots:
         const QPoint at = tree->visualItemRect(tree->FindMemberEntry(*bob)).center();
         QTest::mouseMove(tree->viewport(), at);
         QTRY_VERIFY(host.status.startsWith("bob: (1500 1600) on Atlantic -- "));
-        const QPoint target = view->zoom.WorldToView(view->style, 1500, 1600);
+        const QPoint target = view->WorldToView(1500, 1600);
         QCOMPARE(tree->LeaderLine(),
                  QLine(tree->viewport()->mapTo(window.get(), at), view->mapTo(window.get(), target)));
         // A shard entry is no member: the line goes.
@@ -257,9 +258,13 @@ private slots:
         };
         QMenu* menu = menuAt(tree->FindMemberEntry(*bob));
         QVERIFY(menu);
-        QAction* track = menu->actions().value(0);
+        QAction* follow = menu->actions().value(0);
+        QCOMPARE(follow->text(), "&Follow");
+        QAction* track = menu->actions().value(1);
         QCOMPARE(track->text(), "Always &Track");
-        QCOMPARE(menu->actions().value(1), view->trackEveryoneAction);
+        QCOMPARE(menu->actions().value(2), view->trackEveryoneAction);
+        follow->trigger();
+        QCOMPARE(view->FollowedNick(), QByteArray("bob"));
         QVERIFY(track->isEnabled() && !track->isChecked());
         track->trigger();
         QVERIFY(bob->tracked);

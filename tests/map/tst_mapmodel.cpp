@@ -1,4 +1,4 @@
-// The map model: member positions, zoom steps and transforms, captions and the nearby list,
+// The map model: member positions, captions and the nearby list,
 // the map pack's files and the built-in cloth map.
 #include "ChatFakes.h"
 #include "MapPackFiles.h"
@@ -8,7 +8,6 @@
 #include "map/ClothMap.h"
 #include "map/MapPack.h"
 #include "map/MapText.h"
-#include "map/MapZoom.h"
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,113 +65,6 @@ private slots:
         // Events for a removed record find nothing (and touch no freed memory).
         QVERIFY(!channel.FindMember("me"));
         QVERIFY(!channel.OnMemberPosition("me", 1, 2, 0, 1));
-    }
-
-    void zoomSteps_data() {
-        QTest::addColumn<bool>("fullSize");
-        QTest::addColumn<int>("level");
-        QTest::addColumn<QList<int>>("step"); // level, image index, divisor, scale, map width
-        QTest::newRow("-2") << true << -2 << QList<int>{-2, 3, 8, 1, 768};
-        QTest::newRow("below -2 clamps") << true << -9 << QList<int>{-2, 3, 8, 1, 768};
-        QTest::newRow("0") << false << 0 << QList<int>{0, 1, 2, 1, 3072};
-        QTest::newRow("1 with 1:1") << true << 1 << QList<int>{1, 0, 1, 1, 6144};
-        QTest::newRow("1 without 1:1") << false << 1 << QList<int>{1, 1, 2, 2, 3072};
-        QTest::newRow("3 with 1:1") << true << 3 << QList<int>{3, 0, 1, 4, 6144};
-        QTest::newRow("above 3 without 1:1") << false << 7 << QList<int>{3, 1, 2, 8, 3072};
-    }
-    void zoomSteps() {
-        QFETCH(bool, fullSize);
-        QFETCH(int, level);
-        QFETCH(QList<int>, step);
-        MapZoom zoom;
-        zoom.SetZoom(level, fullSize);
-        QCOMPARE((QList<int>{zoom.level, zoom.imageIndex, zoom.divisor, zoom.scale, zoom.mapWidth}), step);
-    }
-
-    void viewportFollowsSizeAndScale() {
-        MapZoom zoom;
-        QCOMPARE(QSize(zoom.viewportWidth, zoom.viewportHeight), QSize(256, 256));
-        zoom.Resize(1001, 601);
-        QCOMPARE(QSize(zoom.viewportWidth, zoom.viewportHeight), QSize(1004, 601));
-        zoom.SetZoom(2, false); // scale 4
-        QCOMPARE(QSize(zoom.viewportWidth, zoom.viewportHeight), QSize(252, 150));
-    }
-
-    void zoomingOutHalvesTheRequestedCentre() {
-        MapZoom zoom;
-        zoom.SetZoom(1, true);
-        zoom.requestedX = 3001;
-        zoom.requestedY = 2000;
-        zoom.SetZoom(0, true);
-        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(1500, 1000));
-        zoom.SetZoom(1, true);
-        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(3000, 2000));
-    }
-
-    void transformsRoundTrip_data() {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<int>("divisor");
-        QTest::newRow("divisor 1") << 1 << 1;
-        QTest::newRow("divisor 8") << -2 << 8;
-    }
-    void transformsRoundTrip() {
-        QFETCH(int, level);
-        QFETCH(int, divisor);
-        MapZoom zoom;
-        zoom.Resize(400, 300);
-        zoom.SetZoom(level, true);
-        zoom.requestedX = 300;
-        zoom.requestedY = 200;
-        zoom.ClampView();
-        for (const QPoint view : {QPoint(0, 0), QPoint(17, 250), QPoint(399, 299)}) {
-            const QPoint world = zoom.ViewToWorld(OverviewStyle, view);
-            QCOMPARE(zoom.WorldToView(OverviewStyle, world.x(), world.y()), view);
-        }
-        // Every world unit of one image pixel lands on that pixel.
-        const QPoint first = zoom.WorldToView(OverviewStyle, 2400, 1600);
-        QCOMPARE(zoom.WorldToView(OverviewStyle, 2400 + divisor - 1, 1600 + divisor - 1), first);
-        QCOMPARE(zoom.WorldToView(OverviewStyle, 2400 + divisor, 1600).x(), first.x() + 1);
-    }
-
-    void clothMapTransforms() {
-        MapZoom zoom;
-        zoom.Resize(500, 512);
-        QCOMPARE(zoom.WorldToView(ClothMapStyle, 2500, 2048), QPoint(250, 256));
-        QCOMPARE(zoom.ViewToWorld(ClothMapStyle, QPoint(250, 256)), QPoint(2500, 2048));
-        zoom.Resize(0, 0);
-        QCOMPARE(zoom.ViewToWorld(ClothMapStyle, QPoint(10, 10)), QPoint(0, 0));
-    }
-
-    void clampAtTheCorners_data() {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<QPoint>("requested");
-        QTest::addColumn<QPoint>("origin");
-        // Viewport 200 x 100: the lower right ends one pixel inside the map.
-        QTest::newRow("lower right, divisor 8") << -2 << QPoint(768, 512) << QPoint(768 - 200 - 1, 511 - 100);
-        QTest::newRow("lower right, divisor 1")
-            << 1 << QPoint(6144, 4096) << QPoint(6144 - 200 - 1, 4095 - 100);
-        QTest::newRow("upper left") << 1 << QPoint(0, 0) << QPoint(0, 0);
-    }
-    void clampAtTheCorners() {
-        QFETCH(int, level);
-        QFETCH(QPoint, requested);
-        MapZoom zoom;
-        zoom.Resize(200, 100);
-        zoom.SetZoom(level, true);
-        zoom.requestedX = requested.x();
-        zoom.requestedY = requested.y();
-        QTEST(zoom.ClampView(), "origin");
-    }
-
-    void leftClickCentresWithinTheMap() {
-        MapZoom zoom;
-        zoom.Resize(200, 100);
-        zoom.SetZoom(-2, true);
-        zoom.ClampView(); // centre 100, 50
-        zoom.CentreOn({150, 80});
-        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(150, 80));
-        zoom.CentreOn({-1000, 5000});
-        QCOMPARE(QPoint(zoom.requestedX, zoom.requestedY), QPoint(0, 512));
     }
 
     void captions_data() {

@@ -81,7 +81,7 @@ class TestMapView : public QObject {
     }
     // Moves a member so that it stands at a view point of the current zoom.
     void MoveTo(const QByteArray& nick, QPoint viewPoint) {
-        const QPoint world = view->zoom.ViewToWorld(view->style, viewPoint);
+        const QPoint world = view->ViewToWorld(viewPoint);
         QVERIFY(channel->OnMemberPosition(nick, world.x(), world.y(), 0, 0));
     }
 
@@ -118,6 +118,7 @@ private slots:
                         }});
         view = std::make_unique<MapView>(*channel, *pack, *services, shared);
         view->resize(400, 300);
+        view->ShowWorld(1, {3000, 2000});
         view->RequestRedraw();
         Paint(); // settles the client size and the centre
     }
@@ -134,12 +135,12 @@ private slots:
     }
 
     void memberAtZeroIsNotDrawnNorItsMark() {
+        const QImage empty = Paint();
         ChannelMember* bob = Join("bob");
-        bob->markerX = 1000;
-        bob->markerY = 1000;
+        bob->markerX = 3000; // in the middle of the view
+        bob->markerY = 2000;
         bob->markerText = "here";
-        const QImage image = Paint();
-        QCOMPARE(CountColour(image, image.rect(), qRgb(0, 0, 0)), image.width() * image.height());
+        QCOMPARE(Paint(), empty);
     }
 
     void trailSegments_data() {
@@ -215,17 +216,20 @@ private slots:
 
     void typedText_data() {
         QTest::addColumn<QString>("keys");
-        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("scale");
         QTest::addColumn<QByteArray>("typed");
         QTest::addColumn<QByteArrayList>("sent");
-        QTest::newRow("+ zooms in") << "+" << 0 << QByteArray() << QByteArrayList();
-        QTest::newRow("- zooms out") << "-" << -2 << QByteArray() << QByteArrayList();
-        QTest::newRow("letters") << "hi there" << -1 << QByteArray("hi there") << QByteArrayList();
-        QTest::newRow("backspace") << "ab\b" << -1 << QByteArray("a") << QByteArrayList();
-        QTest::newRow("enter sends") << "hi\r" << -1 << QByteArray() << QByteArrayList{"/msg #c hi"};
+        QTest::newRow("+ zooms in") << "+" << 2.0 << QByteArray() << QByteArrayList();
+        QTest::newRow("- zooms out") << "-" << 0.5 << QByteArray() << QByteArrayList();
+        QTest::newRow("letters") << "hi there" << 1.0 << QByteArray("hi there") << QByteArrayList();
+        QTest::newRow("backspace") << "ab\b" << 1.0 << QByteArray("a") << QByteArrayList();
+        QTest::newRow("enter sends") << "hi\r" << 1.0 << QByteArray() << QByteArrayList{"/msg #c hi"};
     }
     void typedText() {
         QFETCH(QString, keys);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
         for (const QChar key : keys) {
             if (key == '\b')
                 QTest::keyClick(view.get(), Qt::Key_Backspace);
@@ -234,15 +238,14 @@ private slots:
             else
                 QTest::keyClick(view.get(), key.toLatin1());
         }
-        QTEST(view->zoom.level, "level");
+        Paint();
+        QTEST(view->viewport.Scale(), "scale");
         QTEST(shared.typedText, "typed");
         QTEST(link.sent, "sent");
     }
 
-    void clothMapDoesNotZoom() {
+    void styleIsRememberedButNotTheRelativeOne() {
         view->SetStyle(ClothMapStyle);
-        QTest::keyClick(view.get(), '+');
-        QCOMPARE(view->zoom.level, -1);
         QCOMPARE(profile->GetInt("Maps", "MapStyle", -1), int(ClothMapStyle));
         view->SetStyle(RelativeStyle); // for this view only
         QCOMPARE(profile->GetInt("Maps", "MapStyle", -1), int(ClothMapStyle));
@@ -312,7 +315,7 @@ private slots:
 
     void menuCommandsAtTheMenuPoint() {
         view->menuPoint = {40, 30};
-        const QPoint world = view->zoom.ViewToWorld(view->style, view->menuPoint);
+        const QPoint world = view->ViewToWorld(view->menuPoint);
         view->gotoAction->trigger();
         QCOMPARE(gotos, QList<QPoint>{world});
         view->reportBugAction->trigger(); // both settings off: nothing
@@ -351,13 +354,15 @@ private slots:
         QCOMPARE(view->style, int(ClothMapStyle));
         QTRY_COMPARE(view->style, int(OverviewStyle));
         QCOMPARE(profile->GetString("Maps", "Map8to1"), packDir.filePath("vellum8.bmp"));
-        // A view wider and taller than the whole map at this step: black beside it.
-        view->resize(1000, 600);
-        view->SetZoom(-2);
+        // A view wider than the whole map at the 8:1 step's own scale: the map in the middle,
+        // black beside it.
+        view->resize(1000, 512);
+        view->ShowWorld(0, {0, 0});
         const QImage image = Paint();
         QCOMPARE(image.pixel(100, 300), qRgb(0, 0, 0));
-        QCOMPARE(image.pixel(300, 300), PackColour(300 - 233, 300 - 89));
-        QCOMPARE(image.pixel(300, 599), PackColour(300 - 233, 599 - 89));
+        QCOMPARE(image.pixel(900, 300), qRgb(0, 0, 0));
+        QCOMPARE(image.pixel(300, 300), PackColour(300 - 116, 300));
+        QCOMPARE(image.pixel(883, 511), PackColour(767, 511));
     }
 
     void windowClosedWhileAskingForTheMapPack() {

@@ -30,10 +30,10 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QString("*maps"));
         MapView* view = window->View();
-        QTRY_VERIFY(view->width() > 100 && view->zoom.clientWidth == view->width());
+        QTRY_VERIFY(view->width() > 100 && view->viewport.ViewSize().width() == view->width());
 
         view->menuPoint = {120, 80};
-        const QPoint world = view->zoom.ViewToWorld(view->style, view->menuPoint);
+        const QPoint world = view->ViewToWorld(view->menuPoint);
         QVERIFY(world.x() > 0 && world.y() > 0);
         view->quickMarkAction->trigger();
         const ChannelMember* own = channel->State().OwnMember();

@@ -47,8 +47,9 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint global, Qt::MouseButto
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// The typed text's green, also where a thin glyph is antialiased to part of its strength.
 bool IsOverlayGreen(QRgb p) {
-    return qGreen(p) > 200 && qRed(p) < 120 && qBlue(p) < 120;
+    return qGreen(p) > 60 && qGreen(p) > 2 * qRed(p) && qGreen(p) > 2 * qBlue(p);
 }
 } // namespace
 
@@ -106,10 +107,17 @@ private slots:
     void overlayDrawsTypedTextInGreenAndLinesInWhite() {
         MapWindow* window = f->OpenWindow();
         MapView* view = window->View();
-        const QRect typedRow(0, view->height() - 18, view->width(), 18);
-        const QRect lineRow(0, view->height() - 19 - 16, view->width(), 16);
+        // Rows measured from the overlay font, whatever face stands in for it here.
+        const QFontMetrics metrics(LabelFont("Overlay"));
+        const int typedBaseline = view->height() - metrics.descent() - 4;
+        const QRect typedRow(0, typedBaseline - metrics.ascent(), view->width(),
+                             view->height() - typedBaseline + metrics.ascent());
+        const int lineBaseline = typedBaseline - metrics.lineSpacing();
+        const QRect lineRow(0, lineBaseline - metrics.ascent(), view->width(),
+                            metrics.ascent() + metrics.descent());
         window->AddOverlayText("hello there");
         QImage image = Paint(view);
+
         QVERIFY(CountPixels(image, typedRow, IsOverlayGreen) >= 4); // the "_" cursor
         QVERIFY(CountPixels(image, lineRow, IsWhite) > 20);
 
@@ -153,11 +161,11 @@ private slots:
         QCOMPARE(window->Overlay()->Lines().Lines().front().text, QString("to all"));
     }
 
-    void radarTakesTheMapsPlaceAndGivesBackItsZoom() {
+    void radarTakesTheMapsPlaceAndGivesBackItsView() {
         MapWindow* window = f->OpenWindow();
         MapView* view = window->View();
-        view->SetZoom(0);
-        view->zoom.requestedX = 700;
+        view->ShowWorld(0.5, {700, 900});
+        Paint(view);
         window->AddOverlayText("before");
 
         view->radarAction->trigger();
@@ -167,18 +175,21 @@ private slots:
         QVERIFY(!window->isVisible());
         QVERIFY(radar->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(radar->windowFlags() & Qt::Tool);
-        QCOMPARE(radar->size(), view->size());
+        // The first radar is 250 x 250, whatever the map's size.
+        QCOMPARE(radar->size(), QSize(RadarWindow::kFirstSide, RadarWindow::kFirstSide));
         MapView* radarView = radar->View();
+        Paint(radarView);
         QCOMPARE(radarView->style, RelativeStyle);
-        QCOMPARE(radarView->zoom.level, 0);
-        QCOMPARE(radarView->zoom.requestedX, 700);
+        QCOMPARE(radarView->viewport.Scale(), 0.5);
+        QCOMPARE(radarView->viewport.Centre(), QPointF(700, 900));
 
         // Lines go to the radar while it is shown.
         window->AddOverlayText("on the radar");
         QCOMPARE(Texts(radar->Overlay()->Lines()), QStringList{"on the radar"});
 
-        radarView->SetZoom(2);
-        radarView->zoom.requestedX = 900;
+        radarView->ShowWorld(2, {900, 1000});
+        Paint(radarView);
+        radar->resize(300, 280);
         // The radar's own menu turns it off.
         QMenu* menu = radarView->CreateContextMenu();
         QVERIFY(menu->actions().contains(radarView->radarAction));
@@ -186,11 +197,35 @@ private slots:
         delete menu;
         QTRY_VERIFY(!window->Radar());
         QVERIFY(window->isVisible());
-        QCOMPARE(view->zoom.level, 2);
-        QCOMPARE(view->zoom.divisor, 2); // no 1:1 file: 2:1 enlarged four times
-        QCOMPARE(view->zoom.scale, 4);
-        QCOMPARE(view->zoom.requestedX, 900);
-        QCOMPARE(view->zoom.clientWidth, view->width());
+        Paint(view);
+        QCOMPARE(view->viewport.Scale(), 2.0);
+        QCOMPARE(view->viewport.Centre(), QPointF(900, 1000));
+        // The next radar opens at the size the last one had.
+        window->ToggleRadar();
+        QCOMPARE(window->Radar()->size(), QSize(300, 280));
+    }
+
+    // Opacity from 30 to 100 % in the radar's menu, remembered for the next radar.
+    void radarOpacityFromItsMenu() {
+        MapWindow* window = f->OpenWindow();
+        window->ToggleRadar();
+        std::unique_ptr<QMenu> menu(window->Radar()->View()->CreateContextMenu());
+        QMenu* opacity = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->text() == "&Opacity")
+                opacity = action->menu();
+        QVERIFY(opacity);
+        QStringList texts;
+        for (QAction* action : opacity->actions())
+            texts.append(action->text());
+        QCOMPARE(texts, (QStringList{"30 %", "40 %", "50 %", "60 %", "70 %", "80 %", "90 %", "100 %"}));
+        QVERIFY(opacity->actions().last()->isChecked());
+        opacity->actions().at(2)->trigger();
+        QVERIFY(std::abs(window->Radar()->windowOpacity() - 0.5) < 0.01);
+        menu.reset();
+        window->ToggleRadar();
+        window->ToggleRadar();
+        QVERIFY(std::abs(window->Radar()->windowOpacity() - 0.5) < 0.01);
     }
 
     void closingTheRadarsWindowTurnsItOff() {
@@ -209,15 +244,19 @@ private slots:
         // Nothing composites offscreen: a shaped window.
         QCOMPARE(radar->Shape(), RadarShape::RoundMasked);
         QVERIFY(radar->windowFlags() & Qt::FramelessWindowHint);
+        // A true circle in a window of any shape: as wide as it is tall.
+        radar->resize(320, 200);
         const QRegion mask = radar->mask();
+        const QRect disc = mask.boundingRect();
+        QVERIFY(disc.left() == 60 && disc.right() == 259 && disc.height() >= 198);
         QVERIFY(mask.contains(radar->rect().center()));
         QVERIFY(mask.contains(QPoint(radar->width() / 2, 1)));
-        QVERIFY(!mask.contains(QPoint(2, 2)));
+        QVERIFY(!mask.contains(QPoint(62, 2)));
         QVERIFY(!mask.contains(QPoint(radar->width() - 3, radar->height() - 3)));
         // Typed text and chat stay inside the circle.
         const QRect overlay = radar->View()->OverlayArea();
         QVERIFY(mask.contains(overlay.bottomLeft()) && mask.contains(overlay.topRight()));
-        QVERIFY(overlay.width() > radar->width() / 2);
+        QVERIFY(overlay.width() > disc.width() / 2);
         window->ToggleRadar();
 
         f->settings.SquareRadar = true;
@@ -230,7 +269,7 @@ private slots:
         MapPack pack(*f->profile);
         MapWindowShared shared;
         RadarWindow radar(new MapView(*f->channel, pack, f->services, shared), RadarShape::RoundTranslucent,
-                          f->settings, f->clock, nullptr);
+                          f->settings, f->clock, nullptr, *f->profile);
         radar.resize(200, 160);
         QVERIFY(radar.testAttribute(Qt::WA_TranslucentBackground));
         const QImage image = radar.grab().toImage();
@@ -253,7 +292,7 @@ private slots:
         window->ToggleRadar();
         MapView* radarView = window->Radar()->View();
         SendMouse(radarView, QEvent::MouseMove, radarView->mapToGlobal(QPoint(50, 40)), Qt::NoButton);
-        const QPoint world = radarView->zoom.ViewToWorld(radarView->style, {50, 40});
+        const QPoint world = radarView->ViewToWorld({50, 40});
         QCOMPARE(window->Radar()->windowTitle(), WhereText(world.x(), world.y(), {}));
         QVERIFY(window->Radar()->windowTitle().startsWith(".where: "));
         QVERIFY(f->host.status.isEmpty());
@@ -267,19 +306,38 @@ private slots:
         RadarWindow* radar = window->Radar();
         MapView* radarView = radar->View();
         const QPoint start = radar->pos();
-        const int requested = radarView->zoom.requestedX;
+        Paint(radarView);
+        const double before = radarView->viewport.Centre().x();
         const QPoint grabbed = radarView->mapToGlobal(QPoint(100, 100));
         SendMouse(radarView, QEvent::MouseButtonPress, grabbed, Qt::LeftButton);
         SendMouse(radarView, QEvent::MouseMove, grabbed + QPoint(30, 10), Qt::LeftButton);
         QCOMPARE(radar->pos(), start + QPoint(30, 10));
         SendMouse(radarView, QEvent::MouseButtonRelease, grabbed + QPoint(40, 20), Qt::NoButton);
         QCOMPARE(radar->pos(), start + QPoint(40, 20));
-        QCOMPARE(radarView->zoom.requestedX, requested);
+        QCOMPARE(radarView->viewport.Centre().x(), before);
 
-        const QPoint clicked = radarView->mapToGlobal(QPoint(300, 100));
+        const QPoint clicked = radarView->mapToGlobal(QPoint(200, 125));
         SendMouse(radarView, QEvent::MouseButtonPress, clicked, Qt::LeftButton);
         SendMouse(radarView, QEvent::MouseButtonRelease, clicked, Qt::NoButton);
-        QVERIFY(radarView->zoom.requestedX > requested);
+        Paint(radarView);
+        QVERIFY(radarView->viewport.Centre().x() > before);
+    }
+
+    // Dragging a round radar's rim resizes its circle about its centre.
+    void roundRadarResizesFromItsRim() {
+        f->settings.SquareRadar = false;
+        MapWindow* window = f->OpenWindow();
+        window->ToggleRadar();
+        RadarWindow* radar = window->Radar();
+        MapView* radarView = radar->View();
+        const QPoint centre = radar->geometry().center();
+        const QPoint rim = radarView->mapToGlobal(QPoint(245, 125));
+        SendMouse(radarView, QEvent::MouseButtonPress, rim, Qt::LeftButton);
+        SendMouse(radarView, QEvent::MouseMove, rim + QPoint(40, 0), Qt::LeftButton);
+        SendMouse(radarView, QEvent::MouseButtonRelease, rim + QPoint(40, 0), Qt::NoButton);
+        QVERIFY(radar->width() > 300);
+        QCOMPARE(radar->width(), radar->height());
+        QVERIFY((radar->geometry().center() - centre).manhattanLength() <= 2);
     }
 
     // "Click-through" is off at first, offered in the radar's menu, remembered, and lets clicks

@@ -1,0 +1,69 @@
+#pragma once
+#include "map/MapLabelPlacer.h"
+#include <QByteArray>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRgb>
+#include <QSize>
+#include <vector>
+
+class ChannelState;
+class MapFilter;
+class MapSprites;
+class MapViewport;
+struct ChannelMember;
+
+// How a view labels its members (the map properties sheet sets these).
+struct MapSceneOptions {
+    int captionStyle = 0;
+    int captionLength = 0;
+    bool showDot = true;
+    bool oneFont = false;
+    bool userColours = true;
+    bool showMarkers = true;
+    bool trackEveryone = false;
+    int trailLength = 1;
+    // Shown in a round radar: members pinned to the edge stay inside its circle.
+    bool round = false;
+};
+
+// One member as the layers draw it: the view points of its position, trail and quick mark.
+struct MapItem {
+    const ChannelMember* member = nullptr;
+    QByteArray caption;
+    QPoint point, previous, marker;
+    QPoint trail[5];
+    QRgb foreground = 0, shadow = 0;
+    QByteArray fontName;
+    // Tracked beyond the view: drawn at its edge with an arrow pointing along `outwards`.
+    bool pinned = false;
+    QPointF outwards;
+    bool hasMarker = false;
+    int label = -1, markLabel = -1; // in MapScene::labels; -1 without one
+};
+
+// What a map view draws, in view pixels: the items of the members its filter shows, and their
+// labels and quick-mark labels placed so that none covers another. Widget-free.
+class MapScene {
+public:
+    std::vector<MapItem> items;
+    // Member labels (the user's own first), then quick-mark labels.
+    std::vector<MapLabel> labels;
+    std::vector<int> labelItems; // the item each label belongs to
+
+    void Collect(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport, QSize client,
+                 const MapSceneOptions& options, MapSprites& sprites);
+    bool IsMarkLabel(int label) const { return label >= firstMarkLabel; }
+    // A placed label's text: the caption or the mark's text, and " +N" when others joined it.
+    QByteArray LabelText(int label) const;
+    // The members whose dot or label is at a view point: one member, or a group's members
+    // (its head first); empty when there is none.
+    std::vector<const ChannelMember*> MembersAt(QPoint viewPoint) const;
+
+private:
+    std::vector<const ChannelMember*> GroupOf(int label) const;
+
+    MapLabelPlacer placer;
+    int firstMarkLabel = 0;
+};
