@@ -71,6 +71,7 @@ bool ReadOnOff(const QString& text) {
 }
 
 void AppSettings::LoadSettings(ProfileStore& store, PasswordKeyring* keyring) {
+    const ProfileStore::ReadBatch batch(store);
     for (const Key& key : kKeys) {
         const QString text = store.GetString(key.section, key.name);
         if (text.isEmpty())

@@ -73,6 +73,8 @@ QString OneLineValue(const QString& value) {
 ProfileStore::ProfileStore(QString path) : path(std::move(path)) {}
 
 void ProfileStore::Reload() {
+    if (batchDepth > 0)
+        return;
     const QFileInfo info(path);
     const qint64 size = info.exists() ? info.size() : -1;
     const QDateTime modified = info.lastModified();

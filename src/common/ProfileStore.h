@@ -15,6 +15,22 @@ class ProfileStore {
 public:
     explicit ProfileStore(QString path);
 
+    // While a ReadBatch lives, reads take the file as it was when the batch began: loading every
+    // setting at once checks the disk once instead of once per key.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(ProfileStore& store) : store(store) {
+            store.Reload();
+            ++store.batchDepth;
+        }
+        ~ReadBatch() { --store.batchDepth; }
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        ProfileStore& store;
+    };
+
     const QString& Path() const { return path; }
 
     QString GetString(const QString& section, const QString& key);
@@ -38,6 +54,7 @@ private:
     bool unreadable = false;
     QDateTime loadedModified;
     qint64 loadedSize = -1;
+    int batchDepth = 0;
 };
 
 // atoi: leading blanks, optional sign, digits; no digits gives 0. Out-of-range values saturate.

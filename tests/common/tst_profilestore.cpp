@@ -157,6 +157,18 @@ private slots:
         QCOMPARE(store.GetString("Misc", "A"), QString());
     }
 
+    // A batch reads the file once; an edit made meanwhile is seen by the first read after it.
+    void readBatchChecksTheDiskOnce() {
+        ini.Write("[Misc]\nA=1\n");
+        ProfileStore store(ini.Path());
+        {
+            const ProfileStore::ReadBatch batch(store);
+            ini.Write("[Misc]\nA=22\n");
+            QCOMPARE(store.GetString("Misc", "A"), QStringLiteral("1"));
+        }
+        QCOMPARE(store.GetString("Misc", "A"), QStringLiteral("22"));
+    }
+
     void rewritesWindows1252AsUtf8() {
         ini.Write("[Misc]\nName=Caf\xe9\n");
         ProfileStore store(ini.Path());
