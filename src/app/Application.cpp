@@ -17,19 +17,19 @@
 #include "common/QtPrompts.h"
 #include "common/WindowPlacement.h"
 #include "common/WireText.h"
+#include "console/ServerConsole.h"
 #include "game/GameClientChoice.h"
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
-#include "map/MapPackDialog.h"
-#include "map/MapWindowManager.h"
 #include "macro/MacroEngine.h"
 #include "macro/MacroPanel.h"
 #include "macro/MacroTable.h"
 #include "macro/RemoteControl.h"
 #include "macro/RemoteControlDialog.h"
+#include "map/MapPackDialog.h"
+#include "map/MapWindowManager.h"
 #include "net/DesktopKeyring.h"
 #include "net/QtNetPrompts.h"
-#include "net/ServerConsole.h"
 #include "net/ServerLink.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/GameWindowSystem.h"
@@ -122,15 +122,14 @@ bool Application::Start() {
         ChannelWindow* channel = chatWindows->Channel(name);
         return channel ? &channel->Input() : nullptr;
     };
-    MapWindowManager::Shell mapShell{
-        [this](const QByteArray& name) {
-            ChannelWindow* channel = chatWindows->Channel(name);
-            return channel ? &channel->State() : nullptr;
-        },
-        [this](QWidget* window, const QString& tabName) {
-            mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
-        },
-        [this](QWidget* window) { mainWindow->ActivateChild(window); }};
+    MapWindowManager::Shell mapShell{[this](const QByteArray& name) {
+                                         ChannelWindow* channel = chatWindows->Channel(name);
+                                         return channel ? &channel->State() : nullptr;
+                                     },
+                                     [this](QWidget* window, const QString& tabName) {
+                                         mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
+                                     },
+                                     [this](QWidget* window) { mainWindow->ActivateChild(window); }};
     maps = std::make_unique<MapWindowManager>(mapServices, mapShell);
     // Where click-through is turned off again: a radar that lets clicks pass can't be clicked.
     mainWindow->viewMenu->insertAction(mainWindow->preferencesAction, maps->ClickThroughAction());

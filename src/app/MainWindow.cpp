@@ -2,7 +2,7 @@
 #include "app/QuickSwitch.h"
 #include "common/AppSettings.h"
 #include "common/WireText.h"
-#include "net/ServerConsole.h"
+#include "console/ServerConsole.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>

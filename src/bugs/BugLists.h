@@ -1,6 +1,6 @@
 #pragma once
 #include "bugs/BugListWindow.h"
-#include "bugs/BugSink.h"
+#include "net/BugSink.h"
 
 #include <QList>
 #include <QPointer>

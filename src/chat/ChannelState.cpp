@@ -1,14 +1,14 @@
 #include "chat/ChannelState.h"
 #include "chat/ChatServices.h"
-#include "chat/ColourMarks.h"
-#include "chat/QueryWindows.h"
 #include "common/AppSettings.h"
+#include "common/ColourMarks.h"
 #include "common/ProfileStore.h"
 #include "common/WireText.h"
-#include "map/MapWindows.h"
 #include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
+#include "net/MapWindows.h"
+#include "net/QueryWindows.h"
 #include <QDateTime>
 #include <algorithm>
 

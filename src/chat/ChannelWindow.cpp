@@ -4,13 +4,13 @@
 #include "chat/ChatInputLine.h"
 #include "chat/ChatTextView.h"
 #include "chat/ChatWindowManager.h"
-#include "chat/ColourMarks.h"
 #include "chat/MemberListView.h"
 #include "common/ChildWindowHost.h"
+#include "common/ColourMarks.h"
 #include "common/WireText.h"
-#include "map/MapWindows.h"
 #include "net/Commands.h"
 #include "net/LineSender.h"
+#include "net/MapWindows.h"
 #include <QAction>
 #include <QFontDialog>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 #include "chat/ChannelState.h"
-#include "chat/ChannelWindows.h"
 #include "chat/ChatInput.h"
+#include "net/ChannelWindows.h"
 #include <QWidget>
 #include <functional>
 

@@ -1,5 +1,5 @@
 #include "chat/ChatInput.h"
-#include "chat/ColourMarks.h"
+#include "common/ColourMarks.h"
 #include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"

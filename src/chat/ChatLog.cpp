@@ -1,5 +1,5 @@
 #include "chat/ChatLog.h"
-#include "chat/ColourMarks.h"
+#include "common/ColourMarks.h"
 #include "common/WireText.h"
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "chat/ChatTextView.h"
 #include "chat/ChatColours.h"
-#include "chat/ColourMarks.h"
 #include "chat/FindBar.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
+#include "common/ColourMarks.h"
 #include "common/TimeStamp.h"
 #include <QAction>
 #include <QApplication>

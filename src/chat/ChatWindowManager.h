@@ -1,7 +1,7 @@
 #pragma once
 #include "chat/ChannelState.h"
-#include "chat/ChannelWindows.h"
-#include "chat/QueryWindows.h"
+#include "net/ChannelWindows.h"
+#include "net/QueryWindows.h"
 #include <QHash>
 #include <QObject>
 #include <QPointer>

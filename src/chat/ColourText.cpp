@@ -1,5 +1,5 @@
 #include "chat/ColourText.h"
-#include "chat/ColourMarks.h"
+#include "common/ColourMarks.h"
 #include "common/WireText.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "macro/RemoteReceiver.h"
+#include "net/RemoteReceiver.h"
 
 #include <QHash>
 #include <QList>

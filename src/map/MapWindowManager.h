@@ -1,7 +1,7 @@
 #pragma once
 #include "map/MapPack.h"
 #include "map/MapServices.h"
-#include "map/MapWindows.h"
+#include "net/MapWindows.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>

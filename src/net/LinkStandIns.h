@@ -2,11 +2,11 @@
 // Stand-ins for the windows that the server link hands lines to, for builds and tools
 // that have none: every channel event is "not a member", private messages go to the console,
 // channels have no maps, bug lines and remote-control notes are dropped.
-#include "bugs/BugSink.h"
-#include "chat/ChannelWindows.h"
-#include "chat/QueryWindows.h"
-#include "macro/RemoteReceiver.h"
-#include "map/MapWindows.h"
+#include "net/BugSink.h"
+#include "net/ChannelWindows.h"
+#include "net/MapWindows.h"
+#include "net/QueryWindows.h"
+#include "net/RemoteReceiver.h"
 
 class NoChannelWindows : public ChannelWindows {
 public:

@@ -1,10 +1,10 @@
 #include "net/ServerLink.h"
 
-#include "chat/ChannelWindows.h"
-#include "chat/ColourMarks.h"
 #include "common/AppSettings.h"
+#include "common/ColourMarks.h"
 #include "common/Prompts.h"
 #include "common/WireText.h"
+#include "net/ChannelWindows.h"
 #include "net/Commands.h"
 #include "net/ConsoleSink.h"
 

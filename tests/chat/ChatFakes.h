@@ -1,10 +1,10 @@
 #pragma once
 #include "chat/ChatServices.h"
-#include "chat/QueryWindows.h"
-#include "map/MapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/ConsoleSink.h"
 #include "net/LineSender.h"
+#include "net/MapWindows.h"
+#include "net/QueryWindows.h"
 #include <QByteArrayList>
 
 // Stand-ins that record what the chat code sends, shows and asks of the rest of the program.

@@ -1,7 +1,7 @@
 #include "ChatFakes.h"
 #include "chat/ChannelState.h"
-#include "chat/ColourMarks.h"
 #include "common/AppSettings.h"
+#include "common/ColourMarks.h"
 #include "common/ProfileStore.h"
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>

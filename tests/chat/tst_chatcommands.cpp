@@ -1,9 +1,9 @@
 #include "ChatFakes.h"
 #include "chat/ChannelState.h"
 #include "chat/ChatInput.h"
-#include "chat/ColourMarks.h"
 #include "chat/MemberCommands.h"
 #include "chat/Registry.h"
+#include "common/ColourMarks.h"
 #include <QtTest>
 
 class TestChatCommands : public QObject {

@@ -1,7 +1,7 @@
 // The chat logs: every line once and in order after a burst, plain UTF-8 text, and file names
 // from the network that cannot leave the logs folder.
 #include "chat/ChatLog.h"
-#include "chat/ColourMarks.h"
+#include "common/ColourMarks.h"
 
 #include <QDir>
 #include <QDirIterator>

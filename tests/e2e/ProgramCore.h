@@ -8,8 +8,8 @@
 #include "common/PasswordKeyring.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
+#include "console/ServerConsole.h"
 #include "net/NetPrompts.h"
-#include "net/ServerConsole.h"
 #include "net/ServerLink.h"
 #include "platform/FakeGameWindowSystem.h"
 

@@ -1,7 +1,7 @@
 // The radar (the map's second view in a window of its own above the game) and the chat overlay
 // of map views, on Qt's offscreen platform.
 #include "RadarFixture.h"
-#include "chat/ColourMarks.h"
+#include "common/ColourMarks.h"
 #include "map/MapChatOverlay.h"
 #include "map/MapText.h"
 #include "map/MapView.h"

@@ -1,17 +1,17 @@
 #pragma once
 // A ServerLink wired to recording stand-ins, and a scripted server on 127.0.0.1.
 #include "ScriptedServer.h"
-#include "bugs/BugSink.h"
-#include "chat/ChannelWindows.h"
-#include "chat/QueryWindows.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
 #include "common/PasswordKeyring.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
-#include "macro/RemoteReceiver.h"
+#include "net/BugSink.h"
+#include "net/ChannelWindows.h"
 #include "net/ConsoleSink.h"
 #include "net/NetPrompts.h"
+#include "net/QueryWindows.h"
+#include "net/RemoteReceiver.h"
 #include "net/ServerLink.h"
 
 #include <QHash>

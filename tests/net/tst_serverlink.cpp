@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 
-#include "chat/ColourMarks.h"
+#include "common/ColourMarks.h"
 #include "net/Commands.h"
 
 #include <QFile>

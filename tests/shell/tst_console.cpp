@@ -2,9 +2,9 @@
 #include "app/QuickSwitch.h"
 #include "common/AppSettings.h"
 #include "common/Clock.h"
+#include "console/ServerConsole.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
-#include "net/ServerConsole.h"
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>

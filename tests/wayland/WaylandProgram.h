@@ -11,11 +11,11 @@
 #include "common/ProfileStore.h"
 #include "common/ProgramInfo.h"
 #include "common/Prompts.h"
+#include "console/ServerConsole.h"
 #include "map/MapWindow.h"
 #include "map/MapWindowManager.h"
 #include "map/MapZoom.h"
 #include "net/NetPrompts.h"
-#include "net/ServerConsole.h"
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <memory>

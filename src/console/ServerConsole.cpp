@@ -1,11 +1,11 @@
-#include "net/ServerConsole.h"
-#include "chat/ColourMarks.h"
+#include "console/ServerConsole.h"
 #include "common/AppSettings.h"
 #include "common/ChildWindowHost.h"
+#include "common/ColourMarks.h"
 #include "common/WireText.h"
-#include "map/MapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
+#include "net/MapWindows.h"
 #include <QCloseEvent>
 #include <QFontDialog>
 #include <QMenu>
