@@ -5,7 +5,6 @@
 // the memory held.
 #include "chat/ChannelState.h"
 #include "chat/ChatServices.h"
-#include "chat/QueryWindows.h"
 #include "common/AppSettings.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
@@ -14,9 +13,10 @@
 #include "map/MapPack.h"
 #include "map/MapServices.h"
 #include "map/MapView.h"
-#include "map/MapWindows.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
+#include "net/MapWindows.h"
+#include "net/QueryWindows.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
