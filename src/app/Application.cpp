@@ -3,6 +3,7 @@
 #include "app/AgreementDialog.h"
 #include "app/GameLaunchDialog.h"
 #include "app/MentionAlerts.h"
+#include "app/OpenChannels.h"
 #include "app/PreferencesDialog.h"
 #include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
@@ -18,13 +19,13 @@
 #include "common/WireText.h"
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
-#include "map/MapPackDialog.h"
-#include "map/MapWindowManager.h"
 #include "macro/MacroEngine.h"
 #include "macro/MacroPanel.h"
 #include "macro/MacroTable.h"
 #include "macro/RemoteControl.h"
 #include "macro/RemoteControlDialog.h"
+#include "map/MapPackDialog.h"
+#include "map/MapWindowManager.h"
 #include "net/DesktopKeyring.h"
 #include "net/QtNetPrompts.h"
 #include "net/ServerConsole.h"
@@ -57,6 +58,9 @@ Application::~Application() {
         macroTable->SaveMacros(profile);
     if (console)
         console->AllowClose();
+    if (chatWindows && link)
+        SaveOpenChannels(profile, *desktop.keyring, ChannelKeysEntry(profile.Path()),
+                         settings.RejoinAtStart ? chatWindows->MemberChannels() : ChannelList());
     // The channels' parts and the quit reach the server before the socket closes; a dead
     // server holds up the exit for a second at most.
     if (chatWindows)
@@ -115,15 +119,14 @@ bool Application::Start() {
     mapServices.gameWindow = [this]() -> quint64 {
         return gameLink && gameLink->IsAttached() ? gameLink->Window() : 0;
     };
-    MapWindowManager::Shell mapShell{
-        [this](const QByteArray& name) {
-            ChannelWindow* channel = chatWindows->Channel(name);
-            return channel ? &channel->State() : nullptr;
-        },
-        [this](QWidget* window, const QString& tabName) {
-            mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
-        },
-        [this](QWidget* window) { mainWindow->ActivateChild(window); }};
+    MapWindowManager::Shell mapShell{[this](const QByteArray& name) {
+                                         ChannelWindow* channel = chatWindows->Channel(name);
+                                         return channel ? &channel->State() : nullptr;
+                                     },
+                                     [this](QWidget* window, const QString& tabName) {
+                                         mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
+                                     },
+                                     [this](QWidget* window) { mainWindow->ActivateChild(window); }};
     maps = std::make_unique<MapWindowManager>(mapServices, mapShell);
     // Where click-through is turned off again: a radar that lets clicks pass can't be clicked.
     mainWindow->viewMenu->insertAction(mainWindow->preferencesAction, maps->ClickThroughAction());
@@ -142,6 +145,9 @@ bool Application::Start() {
     link = std::make_unique<ServerLink>(ServerLinkServices{settings, profile, *this, prompts,
                                                            *desktop.netPrompts, *desktop.keyring,
                                                            *chatWindows, *chatWindows, *this, *this, clock});
+    if (settings.RejoinAtStart)
+        link->JoinAfterNextLogin(
+            LoadOpenChannels(profile, *desktop.keyring, ChannelKeysEntry(profile.Path())));
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     positionTimer = std::make_unique<PositionTimer>(*gameLink);
     mentions = std::make_unique<MentionList>(settings, *this, clock);

@@ -50,6 +50,7 @@ const Key kKeys[] = {
     {"Comfort", "Mentions", &AppSettings::Mentions},
     {"Comfort", "MentionWords", &AppSettings::MentionWords},
     {"Comfort", "Notifications", &AppSettings::Notifications},
+    {"Comfort", "RejoinAtStart", &AppSettings::RejoinAtStart},
 };
 
 // What the file keeps of the remote-control password: nothing once the keyring holds it.

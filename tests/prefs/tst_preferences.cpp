@@ -91,6 +91,8 @@ private slots:
     void scriptShownAndWrittenBackUnchanged_data();
     void scriptShownAndWrittenBackUnchanged();
     void missingScriptIsCreatedFromTheBox();
+    void enterMeansOk_data();
+    void enterMeansOk();
     void scriptRunSendsEachPiece_data();
     void scriptRunSendsEachPiece();
     void accountCommandsOnOk_data();
@@ -208,6 +210,36 @@ void TestPreferences::missingScriptIsCreatedFromTheBox() {
     box->insertPlainText(QString::fromUtf8("\xc3\xa9llo"));
     ClickOk(sheet);
     QCOMPARE(p.Script(), "/join #a\n/msg #a h\xc3\xa9llo");
+}
+
+void TestPreferences::enterMeansOk_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field"); // the label of the field, or "script"
+    QTest::newRow("quit message") << int(PreferencesDialog::Misc) << "&Default Quit Message:";
+    QTest::newRow("scrollback") << int(PreferencesDialog::Misc) << "Number of Lines in &Scrollback:";
+    QTest::newRow("script") << int(PreferencesDialog::Autoexec) << "script";
+}
+
+// Enter in any field of the sheet closes it as OK does, keeping what was typed.
+void TestPreferences::enterMeansOk() {
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    PrefsFixture p;
+    PreferencesDialog sheet(p.Services());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.Pages()->setCurrentIndex(page);
+    QWidget* target =
+        field == "script" ? static_cast<QWidget*>(sheet.ScriptEdit()) : FieldOf<QWidget>(&sheet, field);
+    QVERIFY(target);
+    target->setFocus();
+    if (field == "script")
+        QTest::keyClicks(target, "/join #a");
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    QVERIFY(!sheet.isVisible());
+    if (field == "script")
+        QCOMPARE(p.Script(), "/join #a");
 }
 
 void TestPreferences::scriptRunSendsEachPiece_data() {
