@@ -110,13 +110,7 @@ private slots:
     // channels the reconnect has just joined (in any case), which would answer "already in".
     void reconnectRunsAutoexecWithoutRejoinedChannels() {
         LinkFixture f;
-        const QString script = f.dir.filePath("script.vtr");
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("/join #OPEN\n/JOIN #keyed sesame\n/join #other\n/me waves\n");
-        file.close();
-        f.profile.WriteString("Misc", "AutoExecFile", script);
-        f.settings.RunAutoexecOnConnect = true;
+        f.UseAutoexec("/join #OPEN\n/JOIN #keyed sesame\n/join #other\n/me waves\n");
         QVERIFY(LoggedIn(f));
         f.server.Exchange("$menuconsole\r\n");
         f.channels.rejoin = {{"#keyed", "sesame"}, {"#open", ""}};

@@ -26,6 +26,7 @@ private slots:
     void pingAnsweredAfterABurst();
     void needClient();
     void autoexecRunsOnEveryLogin();
+    void channelsOpenAtExitJoinedAfterTheNextLogin();
     void pingLimitAndResponse();
     void remoteNoteHidesPasswords();
     void stateReplies();
@@ -346,13 +347,7 @@ void TestServerLink::needClient() {
 // "$menuconsole" of the same login does not run it again.
 void TestServerLink::autoexecRunsOnEveryLogin() {
     LinkFixture f;
-    const QString script = f.dir.filePath("script.vtr");
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("/join #a\n/ping bob\n");
-    file.close();
-    f.profile.WriteString("Misc", "AutoExecFile", script);
-    f.settings.RunAutoexecOnConnect = true;
+    f.UseAutoexec("/join #a\n/ping bob\n");
     const QByteArray run = "1\r/join #a\n\r/sendping bob\n\r";
     for (int login = 0; login < 3; ++login) {
         QVERIFY(f.Connect());
@@ -362,6 +357,23 @@ void TestServerLink::autoexecRunsOnEveryLogin() {
         f.server.client = nullptr;
         f.server.received.clear();
     }
+}
+
+// The channels open when the program last ended are joined, with their keys, once the first
+// login is accepted; the script does not join them again, and later logins do not either.
+void TestServerLink::channelsOpenAtExitJoinedAfterTheNextLogin() {
+    LinkFixture f;
+    f.UseAutoexec("/join #Keyed\n/join #new\n");
+    f.link.JoinAfterNextLogin({{"#keyed", "sesame"}, {"#open", ""}});
+    QVERIFY(f.Connect());
+    QCOMPARE(f.server.Exchange("$login\r\n$enterpassword\r\n"), QByteArray("acct\rFirstIn\r"));
+    QCOMPARE(f.server.Exchange("$oktoaccept\r\n$menuconsole\r\n"),
+             QByteArray("/join #keyed sesame\r/join #open \r1\r/join #new\n\r"));
+    f.link.ToggleConnection();
+    f.server.client = nullptr;
+    f.server.received.clear();
+    QVERIFY(f.Connect());
+    QCOMPARE(f.server.Exchange("$oktoaccept\r\n"), QByteArray());
 }
 
 void TestServerLink::pingLimitAndResponse() {

@@ -1,4 +1,5 @@
 #include "app/ChangePasswordDialog.h"
+#include "app/OpenChannels.h"
 #include "app/PreferencesDialog.h"
 #include "common/TimeStamp.h"
 #include "common/WireText.h"
@@ -104,6 +105,7 @@ private slots:
     void timeStampsFollowTheLocale();
     void preferencesCommandOpensTheSheet();
     void comfortPageWritesTheKeys();
+    void openChannelsKeepTheirKeysInTheKeyring();
 };
 
 // Every box shows its setting and stores it on OK, and so do the three text and number fields.
@@ -461,6 +463,28 @@ void TestPreferences::comfortPageWritesTheKeys() {
     reloaded.LoadSettings(p.f.profile);
     QVERIFY(!reloaded.Reconnect && !reloaded.Logging && !reloaded.Mentions && !reloaded.Notifications);
     QCOMPARE(reloaded.MentionWords, "healer, guild raid");
+}
+
+// The channels open at exit: their names in the settings file, their keys only in the keyring;
+// without a keyring a keyed channel comes back without its key.
+void TestPreferences::openChannelsKeepTheirKeysInTheKeyring() {
+    PrefsFixture p;
+    const QString entry = ChannelKeysEntry(p.f.profile.Path());
+    const ChannelList open{{"#keyed", "sesame"}, {"#open", ""}, {"#spaced name", "x"}};
+    SaveOpenChannels(p.f.profile, p.f.keyring, entry, open);
+    QCOMPARE(p.f.profile.GetString("Comfort", "OpenChannels"), QString("#keyed #open"));
+    QFile ini(p.f.profile.Path());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(!ini.readAll().contains("sesame"));
+    QCOMPARE(LoadOpenChannels(p.f.profile, p.f.keyring, entry),
+             (ChannelList{{"#keyed", "sesame"}, {"#open", ""}}));
+
+    p.f.keyring.available = false;
+    QCOMPARE(LoadOpenChannels(p.f.profile, p.f.keyring, entry), (ChannelList{{"#keyed", ""}, {"#open", ""}}));
+    p.f.keyring.available = true;
+    SaveOpenChannels(p.f.profile, p.f.keyring, entry, {});
+    QVERIFY(LoadOpenChannels(p.f.profile, p.f.keyring, entry).isEmpty());
+    QVERIFY(!p.f.keyring.passwords.contains(entry));
 }
 
 QTEST_MAIN(TestPreferences)
