@@ -112,7 +112,7 @@ void ServerLink::FillConnectDialog(ConnectDialogFields& fields, bool reenter) {
     // the server as a wrong password.
     fields.confirmAtOnce = confirmConnectDialog && !remembered.isEmpty();
     fields.notice = connectNotice;
-    if (confirmConnectDialog && remembered.isEmpty()) {
+    if (confirmConnectDialog && remembered.isEmpty() && !user.isEmpty()) {
         fields.focusPassword = true;
         fields.notice = QStringLiteral("No password is remembered for this account; please enter it.");
     }
