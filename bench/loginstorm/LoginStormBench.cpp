@@ -1,6 +1,7 @@
 // A restart brings every player back at once: N accounts (default 1,000), each with a password
-// hashed at corvaned's default cost, log in over N connections opened together. Prints how long
-// until every login is accepted, and how many were refused instead.
+// hashed at corvaned's default cost, log in together over N connections from as many loopback
+// addresses. Prints how many are in every ten seconds, then how long until every login was
+// accepted, and how many were refused instead.
 //
 //   bench_loginstorm [N]
 #include "AccountStore.h"
@@ -30,8 +31,8 @@ QByteArray AccountName(int i) {
 bool CreateAccounts(const QString& path, int count) {
     char hash[crypto_pwhash_STRBYTES];
     if (sodium_init() < 0 ||
-        crypto_pwhash_str(hash, kPassword.constData(), quint64(kPassword.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        crypto_pwhash_str(hash, kPassword.constData(), quint64(kPassword.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return false;
     Database database;
     QString error;
@@ -99,8 +100,8 @@ int main(int argc, char** argv) {
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral(CORVANED_PATH),
-                 {"--listen", "127.0.0.1", "--port", QString::number(port), "--database", database, "--max-logins",
-                  QString::number(count + 10), "--log-level", "warning"});
+                 {"--listen", "127.0.0.1", "--port", QString::number(port), "--database", database,
+                  "--max-logins", QString::number(count + 10), "--log-level", "warning"});
     QTcpSocket probe;
     QElapsedTimer wait;
     wait.start();
@@ -119,11 +120,19 @@ int main(int argc, char** argv) {
         Player* p = player.get();
         QObject::connect(&player->socket, &QIODevice::readyRead, [p] { p->Read(); });
         QObject::connect(&player->socket, &QAbstractSocket::disconnected, [p] { p->refused = !p->accepted; });
+        player->socket.bind(QHostAddress(QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1)));
         player->socket.connectToHost(QHostAddress::LocalHost, port);
         players.push_back(std::move(player));
     }
     int accepted = 0, refused = 0;
-    while (timer.elapsed() < 600000) {
+    qint64 shown = 0;
+    while (timer.elapsed() < 3600000) {
+        if (timer.elapsed() - shown >= 10000) {
+            shown = timer.elapsed();
+            std::printf("loginstorm: %d accepted, %d refused after %lld s\n", accepted, refused,
+                        shown / 1000);
+            std::fflush(stdout);
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         accepted = refused = 0;
         for (const auto& player : players) {
