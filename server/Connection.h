@@ -42,6 +42,7 @@ public:
     bool IsOpen() const { return !closing; }
     // While paused, received lines wait (and, past the read buffer, TCP holds the rest back).
     void SetPaused(bool paused);
+    bool IsPaused() const { return paused; }
     const QHostAddress& PeerAddress() const { return peerAddress; }
     QString PeerText() const;
     // Writes what was gathered; the loop calls it once per pass for every connection with output.

@@ -1,9 +1,6 @@
 #include "PasswordHasher.h"
 
-#include <QPointer>
 #include <sodium.h>
-
-static constexpr qsizetype kWaitingInAll = 256;
 
 PasswordHasher::PasswordHasher(Cost cost, int waitingPerAddress, QObject* parent)
     : QObject(parent), cost(cost), waitingPerAddress(waitingPerAddress) {
@@ -18,28 +15,45 @@ template <typename Result>
 bool PasswordHasher::Run(QObject* receiver, const Origin& origin, std::function<Result()> work,
                          std::function<void(Result)> done) {
     const QByteArray& address = origin.address;
-    QList<Job>& queue = waiting[address];
-    if (queue.size() >= waitingPerAddress || waitingCount >= kWaitingInAll) {
-        if (queue.isEmpty())
-            waiting.remove(address);
+    if (waiting.value(address).size() + overflowOfAddress.value(address) >= waitingPerAddress)
         return false;
-    }
     QPointer<QObject> target(receiver);
-    queue.append({origin.account, [this, target, work, done] {
-                      Result result = work();
-                      QMetaObject::invokeMethod(
-                          this,
-                          [target, done, result] {
-                              if (target)
-                                  done(result);
-                          },
-                          Qt::QueuedConnection);
-                  }});
+    Job job{origin.account, target, [this, target, work, done] {
+                Result result = work();
+                QMetaObject::invokeMethod(
+                    this,
+                    [target, done, result] {
+                        if (target)
+                            done(result);
+                    },
+                    Qt::QueuedConnection);
+            }};
+    if (waitingCount >= kWaitingInAll || !overflow.empty()) {
+        ++overflowOfAddress[address];
+        overflow.push_back({address, std::move(job)});
+        return true;
+    }
+    Enqueue(address, std::move(job));
+    StartNext();
+    return true;
+}
+
+void PasswordHasher::Enqueue(const QByteArray& address, Job job) {
+    waiting[address].append(std::move(job));
     ++waitingCount;
     if (!turns.contains(address))
         turns.append(address);
-    StartNext();
-    return true;
+}
+
+void PasswordHasher::AdmitOverflow() {
+    while (waitingCount < kWaitingInAll && !overflow.empty()) {
+        Overflow next = std::move(overflow.front());
+        overflow.pop_front();
+        if (--overflowOfAddress[next.address] <= 0)
+            overflowOfAddress.remove(next.address);
+        if (next.job.receiver)
+            Enqueue(next.address, std::move(next.job));
+    }
 }
 
 void PasswordHasher::StartNext() {
@@ -61,16 +75,19 @@ void PasswordHasher::StartNext() {
             return;
         const QByteArray address = turns.takeAt(best);
         QList<Job>& queue = waiting[address];
-        std::function<void()> run = queue.takeFirst().run;
+        const Job job = queue.takeFirst();
         --waitingCount;
         // An address with more work waits for its next turn behind the others.
         if (queue.isEmpty())
             waiting.remove(address);
         else
             turns.append(address);
+        AdmitOverflow();
+        if (!job.receiver)
+            continue;
         running.insert(address);
         rankedRunning += ranked;
-        workers.start([this, address, ranked, run] {
+        workers.start([this, address, ranked, run = job.run] {
             run();
             QMetaObject::invokeMethod(
                 this, [this, address, ranked] { Finished(address, ranked); }, Qt::QueuedConnection);

@@ -169,6 +169,12 @@ bool Server::MakeRoom() {
 void Server::CloseExpiredLogins() {
     const qint64 now = clock.elapsed();
     for (Session* session : std::as_const(loggingIn)) {
+        // A login waiting for its password check waits for the server, not the client: its time
+        // for the next prompt starts once the check is done.
+        if (session->connection->IsPaused()) {
+            session->loginDeadline = qMax(session->loginDeadline, now + config.loginTimeoutSeconds * 1000LL);
+            continue;
+        }
         if (session->loginDeadline <= now && session->connection->IsOpen()) {
             Error(*session, "Login timed out");
             session->connection->Close();

@@ -283,8 +283,12 @@ void Server::CmdSetServer(Session& session, const QByteArray& args) {
         Error(session, "Usage: /setserver number");
         return;
     }
-    session.account.shard = *shard;
-    SaveAccount(session, session.account.nick);
+    // The confirmation is what the client waits for before it stops asking.
+    if (session.account.shard != *shard) {
+        session.account.shard = *shard;
+        SaveAccount(session, session.account.nick);
+    }
+    Reply(session, "$setserver", QByteArray::number(session.account.shard));
 }
 
 void Server::CmdSetPassword(Session& session, const QByteArray& args) {

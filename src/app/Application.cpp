@@ -3,6 +3,7 @@
 #include "app/AgreementDialog.h"
 #include "app/GameLaunchDialog.h"
 #include "app/MentionAlerts.h"
+#include "app/OpenChannels.h"
 #include "app/PreferencesDialog.h"
 #include "app/QuickSwitch.h"
 #include "app/SplashScreen.h"
@@ -60,6 +61,9 @@ Application::~Application() {
         macroTable->SaveMacros(profile);
     if (console)
         console->AllowClose();
+    if (chatWindows && link)
+        SaveOpenChannels(profile, *desktop.keyring, ChannelKeysEntry(profile.Path()),
+                         settings.RejoinAtStart ? chatWindows->MemberChannels() : ChannelList());
     // The channels' parts and the quit reach the server before the socket closes; a dead
     // server holds up the exit for a second at most.
     if (chatWindows)
@@ -148,6 +152,9 @@ bool Application::Start() {
     link = std::make_unique<ServerLink>(ServerLinkServices{settings, profile, *this, prompts,
                                                            *desktop.netPrompts, *desktop.keyring,
                                                            *chatWindows, *chatWindows, *this, *this, clock});
+    if (settings.RejoinAtStart)
+        link->JoinAfterNextLogin(
+            LoadOpenChannels(profile, *desktop.keyring, ChannelKeysEntry(profile.Path())));
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
     gameLink->SetClientChooser(
         [this](const QStringList& titles) { return ChooseGameClient(titles, mainWindow); });

@@ -50,6 +50,8 @@ const BoxBinding kConnectionBoxes[] = {
     {QT_TRANSLATE_NOOP("PreferencesDialog", "&Reconnect when the connection is lost"),
      &AppSettings::Reconnect},
     {QT_TRANSLATE_NOOP("PreferencesDialog", "Keep a &log of every chat window"), &AppSettings::Logging},
+    {QT_TRANSLATE_NOOP("PreferencesDialog", "Re&join the channels open at exit after the next login"),
+     &AppSettings::RejoinAtStart},
 };
 
 const BoxBinding kMentionBoxes[] = {
@@ -228,12 +230,13 @@ void PreferencesDialog::LoadAccount() {
 }
 
 bool PreferencesDialog::eventFilter(QObject* watched, QEvent* event) {
-    // Ctrl+Enter starts a new script line (a plain Enter does too).
+    // In the script box as everywhere in the sheet, Enter means OK; Ctrl+Enter starts a new line.
     if (watched == script && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers().testFlag(Qt::ControlModifier)) {
-            if (!script->isReadOnly())
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!key->modifiers().testFlag(Qt::ControlModifier))
+                accept();
+            else if (!script->isReadOnly())
                 script->insertPlainText(QStringLiteral("\n"));
             return true;
         }

@@ -11,8 +11,9 @@ struct MemberPosition {
     int16_t x = 0, y = 0, z = 0;
 };
 
-// One member of a channel, created by each join event and kept (map state 2) after the member
-// leaves, so map windows can drop it at their next drawing.
+// One member of a channel, created by each join event. After the member leaves it is kept
+// (map state 2) until the end of that event-loop pass, then deleted by its channel, which
+// emits ChannelState::MemberRemoved first.
 struct ChannelMember {
     QByteArray nick;
     QByteArray description;

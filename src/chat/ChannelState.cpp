@@ -63,7 +63,10 @@ const ChannelState::EventWord ChannelState::eventWords[] = {
 
 ChannelState::ChannelState(const QByteArray& name, const ChannelServices& services, QObject* parent)
     : QObject(parent), name(name), mapTitle('*' + (name.startsWith('#') ? name.mid(1) : name)),
-      services(services), caption(name) {}
+      services(services), caption(name) {
+    refreshTimer.setSingleShot(true);
+    connect(&refreshTimer, &QTimer::timeout, this, &ChannelState::RequestChannelRefresh);
+}
 
 void ChannelState::HandleChannelEvent(QByteArrayView event) {
     if (mapPending) {
@@ -90,6 +93,13 @@ void ChannelState::RequestMap() {
 }
 
 void ChannelState::RequestChannelRefresh() {
+    if (refreshTimer.isActive())
+        return;
+    if (lastRefresh.isValid() && lastRefresh.elapsed() < kRefreshIntervalMs) {
+        refreshTimer.start(int(kRefreshIntervalMs - lastRefresh.elapsed()));
+        return;
+    }
+    lastRefresh.start();
     services.sender->SendLine(Commands::Refresh(name));
 }
 
@@ -129,11 +139,17 @@ ChannelMember* ChannelState::FindMember(QByteArrayView nick) const {
     return memberIndex.FindExact(nick);
 }
 
+int ChannelState::FindMemberRow(QByteArrayView nick) const {
+    const ChannelMember* member = memberIndex.FindTrimmed(nick);
+    return list.FindRow(nick.toByteArray(), member ? MemberLabel(*member) : QByteArray());
+}
+
 bool ChannelState::OnMemberLeft(QByteArrayView nick) {
     ChannelMember* member = memberIndex.FindTrimmed(nick);
     if (!member)
         return false;
     member->mapState = 2;
+    ScheduleFreeLeftMembers();
     services.maps->ShowOverlay(MapTitle(), {});
     return true;
 }
@@ -173,10 +189,37 @@ bool ChannelState::OnMemberMarker(QByteArrayView nick, int x, int y, QByteArrayV
 }
 
 void ChannelState::RemoveMember(const ChannelMember* member) {
+    emit MemberRemoved(member);
     if (member == ownMember)
         ownMember = nullptr;
     memberIndex.Remove(member);
     std::erase_if(members, [member](const auto& record) { return record.get() == member; });
+}
+
+// Once per event-loop pass, so that a burst of parts costs one walk of the records, and the
+// events of that pass (a refresh's silent joins) still find what the old records knew.
+void ChannelState::ScheduleFreeLeftMembers() {
+    if (freePending)
+        return;
+    freePending = true;
+    QTimer::singleShot(0, this, &ChannelState::FreeLeftMembers);
+}
+
+void ChannelState::FreeLeftMembers() {
+    freePending = false;
+    std::vector<const ChannelMember*> left;
+    for (const auto& member : members)
+        if (member->mapState == 2)
+            left.push_back(member.get());
+    if (left.empty())
+        return;
+    for (const ChannelMember* member : left) {
+        emit MemberRemoved(member);
+        if (member == ownMember)
+            ownMember = nullptr;
+        memberIndex.Remove(member);
+    }
+    std::erase_if(members, [](const auto& record) { return record->mapState == 2; });
 }
 
 void ChannelState::SendChannelText(const QByteArray& text) {
@@ -226,11 +269,11 @@ QByteArrayList ChannelState::CompletionNicks() const {
 }
 
 bool ChannelState::RemovePresentMember(QByteArrayView nick) {
+    const int row = FindMemberRow(nick);
     if (!OnMemberLeft(nick)) {
         RequestChannelRefresh();
         return false;
     }
-    const int row = FindMemberRow(nick);
     if (row < 0) {
         RequestChannelRefresh();
         return false;
@@ -239,8 +282,9 @@ bool ChannelState::RemovePresentMember(QByteArrayView nick) {
     return true;
 }
 
-bool ChannelState::RelabelRow(QByteArrayView rowNick, const ChannelMember& member) {
-    const int row = FindMemberRow(rowNick);
+bool ChannelState::RelabelRow(QByteArrayView rowNick, const QByteArray& oldLabel,
+                              const ChannelMember& member) {
+    const int row = list.FindRow(rowNick.toByteArray(), oldLabel);
     if (row < 0) {
         RequestChannelRefresh();
         return false;
@@ -266,6 +310,7 @@ void ChannelState::OnRefresh(QByteArrayView) {
 void ChannelState::ClearMembers() {
     for (const auto& member : members)
         member->mapState = 2;
+    ScheduleFreeLeftMembers();
     list.Clear();
     services.maps->ShowOverlay(MapTitle(), {});
 }
@@ -297,8 +342,9 @@ void ChannelState::OnMode(QByteArrayView event) {
                 RequestChannelRefresh();
                 break;
             }
+            const QByteArray oldLabel = MemberLabel(*member);
             (letter == 'o' ? member->op : letter == 'v' ? member->voice : member->war) = adding;
-            if (!RelabelRow(nick, *member))
+            if (!RelabelRow(nick, oldLabel, *member))
                 break;
             shownModes += letter;
             shownArgs += ' ';
@@ -457,8 +503,8 @@ void ChannelState::OnNick(QByteArrayView event) {
         RequestChannelRefresh();
         return;
     }
+    const int row = list.FindRow(oldNick, MemberLabel(*member));
     memberIndex.Rename(member, newNick);
-    const int row = FindMemberRow(oldNick);
     if (row < 0) {
         RequestChannelRefresh();
         return;
@@ -508,8 +554,9 @@ void ChannelState::OnOp(QByteArrayView event) {
         RequestChannelRefresh();
         return;
     }
+    const QByteArray oldLabel = MemberLabel(*member);
     member->op = true;
-    if (!RelabelRow(w.Word(1), *member))
+    if (!RelabelRow(w.Word(1), oldLabel, *member))
         return;
     if (!event.startsWith("opi"))
         Show(Joined({Colour(3), "NOTE: ", w.Word(2), " sets mode +o ", w.Word(1)}));

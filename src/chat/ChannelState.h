@@ -2,7 +2,9 @@
 #include "chat/ChannelMember.h"
 #include "chat/MemberListModel.h"
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QVarLengthArray>
 #include <memory>
 #include <vector>
@@ -58,18 +60,22 @@ public:
 
     // One event as it follows the channel name on the wire, ended by a space and a carriage return.
     void HandleChannelEvent(QByteArrayView event);
+    // Sends "/refresh", at most once per interval: a flood of events naming unknown members
+    // would otherwise send one each. A request within the interval is sent when it ends.
     void RequestChannelRefresh();
+    static constexpr int kRefreshIntervalMs = 5000;
     // Drops the member list before the server fills it again (a refresh or a rejoin).
     void ClearMembers();
     // Drops the modes, key, limit and topic before a rejoin, whose events bring them anew.
     void ForgetModes();
     void UpdateChannelCaption();
     ChannelMember* FindMember(QByteArrayView nick) const;
-    int FindMemberRow(QByteArrayView nick) const { return list.FindRow(nick.toByteArray()); }
+    int FindMemberRow(QByteArrayView nick) const;
     bool OnMemberLeft(QByteArrayView nick);
     bool OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard);
     bool OnMemberMarker(QByteArrayView nick, int x, int y, QByteArrayView text);
-    // Deletes a member's record; map views drop the members that left while drawing.
+    // Deletes a member's record at once (MemberRemoved first). Records of members who left
+    // (map state 2) are deleted anyway at the end of the event-loop pass in which they left.
     void RemoveMember(const ChannelMember* member);
     // "New &Map...": opens the map with the next event.
     void RequestMap();
@@ -99,6 +105,8 @@ signals:
     void MessageShown(const QByteArray& sender, const QByteArray& text, const QByteArray& line);
     void TextCleared();
     void CaptionChanged(const QByteArray& caption);
+    // A member record is about to be deleted: whoever keeps its address forgets it now.
+    void MemberRemoved(const ChannelMember* member);
 
 private:
     using Handler = void (ChannelState::*)(QByteArrayView event);
@@ -127,8 +135,12 @@ private:
     void ShowWithOverlay(const QByteArray& line);
     // Marks a member as gone and deletes its row; false (after asking for a refresh) when either is missing.
     bool RemovePresentMember(QByteArrayView nick);
-    // Relabels a member's row and sorts; false (after asking for a refresh) when it has no row.
-    bool RelabelRow(QByteArrayView rowNick, const ChannelMember& member);
+    // Relabels a member's row, which showed oldLabel, and sorts; false (after asking for a
+    // refresh) when it has no row.
+    bool RelabelRow(QByteArrayView rowNick, const QByteArray& oldLabel, const ChannelMember& member);
+    // Deletes the records of the members who left (map state 2) at the end of this pass.
+    void ScheduleFreeLeftMembers();
+    void FreeLeftMembers();
     bool IsOwnNick(QByteArrayView nick) const;
     void NoteActivity(QByteArrayView nick);
 
@@ -144,6 +156,9 @@ private:
     MemberIndex memberIndex; // over members; a nick changes only through it
     ChannelMember* ownMember = nullptr;
     bool mapPending = false;
+    bool freePending = false;
+    QElapsedTimer lastRefresh;
+    QTimer refreshTimer;
     int mapCounter = 0;
     uint64_t activityCount = 0;
     MemberListModel list;

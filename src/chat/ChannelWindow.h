@@ -38,6 +38,8 @@ public:
     void MarkOffline();
     // Went offline with the connection while still a member, so reconnecting joins it again.
     bool WantsRejoin() const { return offline && !left; }
+    // Still a member, online or not (not kicked or parted).
+    bool IsMember() const { return !left; }
 
     void NewMap() { state.RequestMap(); }
     void ChannelProperties();

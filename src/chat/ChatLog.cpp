@@ -11,6 +11,17 @@
 
 namespace {
 constexpr int kMaxNameLength = 80;
+constexpr int kHashLength = 8;
+
+// The name ends as a changed name's hash does ("-" and eight hexadecimal digits).
+bool EndsLikeHash(const QString& name) {
+    if (name.size() <= kHashLength || name[name.size() - kHashLength - 1] != u'-')
+        return false;
+    for (const QChar c : QStringView(name).last(kHashLength))
+        if (!(c.isDigit() || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
 
 // Appends line to out as one plain UTF-8 line: colour marks (byte 11 and up to two digits),
 // carriage returns and NUL bytes cut out, other control characters made blanks. Bytes that
@@ -63,9 +74,10 @@ QString SafeFileName(const QByteArray& name) {
         if (safe.back().isHighSurrogate())
             safe.chop(1);
     }
-    if (safe.toUtf8() != name)
-        safe += u'-' +
-                QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8));
+    if (safe.toUtf8() != name || EndsLikeHash(safe))
+        safe +=
+            u'-' + QString::fromLatin1(
+                       QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(kHashLength));
     return safe;
 }
 
@@ -106,6 +118,8 @@ ChatLogBook::Log& ChatLogBook::LogFor(const QByteArray& server, const QByteArray
             logs.clear();
         }
         found = logs.try_emplace(key).first;
+        found->second.server = server;
+        found->second.window = window;
         found->second.path = LogPath(server, window);
     }
     lastServer = server;
@@ -118,8 +132,6 @@ void ChatLogBook::Append(const QByteArray& server, const QByteArray& window, con
     if (!enabled || server.isEmpty())
         return;
     Log& log = LogFor(server, window);
-    if (log.failed)
-        return;
     const qsizetype before = log.pending.size();
     log.pending += Stamp();
     AppendPlainText(log.pending, line);
@@ -134,24 +146,36 @@ void ChatLogBook::Append(const QByteArray& server, const QByteArray& window, con
 void ChatLogBook::Write(Log& log) {
     if (log.pending.isEmpty())
         return;
+    const QByteArray lines = std::exchange(log.pending, {});
     if (!log.file) {
-        log.file = std::make_unique<QFile>(log.path);
         // Private conversations are in these files: a new one is readable by the player only.
+        auto file = std::make_unique<QFile>(log.path);
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        if (!QDir().mkpath(QFileInfo(log.path).path()) || !log.file->open(QIODevice::Append, ownerOnly)) {
-            qWarning("Cannot write the chat log %s: %s", qPrintable(log.path),
-                     qPrintable(log.file->errorString()));
-            log.failed = true;
+        if (!QDir().mkpath(QFileInfo(log.path).path()) ||
+            !file->open(QIODevice::Append | QIODevice::Unbuffered, ownerOnly)) {
+            Fail(log, file->errorString());
+            return;
         }
+        log.file = std::move(file);
     }
-    if (!log.failed && log.file->write(log.pending) != log.pending.size()) {
-        qWarning("Cannot write the chat log %s: %s", qPrintable(log.path),
-                 qPrintable(log.file->errorString()));
-        log.failed = true;
+    // Unbuffered, so the system's reason for a failure is the one reported; what a failed
+    // write left is cut off again, so the file never ends in half a line.
+    const qint64 size = log.file->size();
+    if (log.file->write(lines) != lines.size()) {
+        const QString reason = log.file->errorString();
+        log.file->resize(size);
+        log.file.reset();
+        Fail(log, reason);
+        return;
     }
-    if (!log.failed)
-        log.file->flush();
-    log.pending.clear();
+    log.failing = false;
+}
+
+void ChatLogBook::Fail(Log& log, const QString& reason) {
+    qWarning("Cannot write the chat log %s: %s", qPrintable(log.path), qPrintable(reason));
+    if (std::exchange(log.failing, true))
+        return;
+    emit WriteFailed(log.server, log.window, tr("The log %1 could not be written: %2").arg(log.path, reason));
 }
 
 void ChatLogBook::Flush() {

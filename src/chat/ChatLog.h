@@ -39,13 +39,21 @@ public:
     // Open files kept; past it all are closed and opened again as lines come.
     static constexpr int kMaxOpenFiles = 64;
 
+signals:
+    // A log could not be written, with the system's reason; said once until a write succeeds.
+    void WriteFailed(const QByteArray& server, const QByteArray& window, const QString& reason);
+
 private:
     struct Log {
+        QByteArray server, window;
         QString path;
         std::unique_ptr<QFile> file;
         QByteArray pending;
-        bool failed = false; // could not be opened or written: said once, then lines are dropped
+        // The last write failed: said once; the lines of a failed write are dropped, and each
+        // later write tries again.
+        bool failing = false;
     };
+    void Fail(Log& log, const QString& reason);
     Log& LogFor(const QByteArray& server, const QByteArray& window);
     void Write(Log& log);
     QByteArray Stamp();
@@ -63,5 +71,6 @@ private:
 
 // A name from the network made safe as one file name: no '/', '\', control or other unprintable
 // characters, no leading dot (so neither "." nor ".."), at most 80 characters. A name that had
-// to change gets a short hash of the original, so two hostile names do not share a file.
+// to change, or that ends as such a hash does, gets a short hash of the original, so two
+// hostile names do not share a file.
 QString SafeFileName(const QByteArray& name);

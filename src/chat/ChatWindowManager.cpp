@@ -79,6 +79,14 @@ QList<std::pair<QByteArray, QByteArray>> ChatWindowManager::ChannelsToRejoin() c
     return rejoin;
 }
 
+QList<std::pair<QByteArray, QByteArray>> ChatWindowManager::MemberChannels() const {
+    QList<std::pair<QByteArray, QByteArray>> open;
+    for (const QPointer<ChannelWindow>& channel : channels)
+        if (channel && channel->IsMember())
+            open.append({channel->ChannelName(), channel->ChannelKey()});
+    return open;
+}
+
 int ChatWindowManager::ChannelWindowCount() const {
     return int(channels.size() - channels.count(nullptr));
 }

@@ -44,6 +44,8 @@ public:
     void CloseAllChannelWindows() override;
     int ChannelWindowCount() const override;
     QList<std::pair<QByteArray, QByteArray>> ChannelsToRejoin() const override;
+    // The name and key of every channel the player is a member of, for joining again at start.
+    QList<std::pair<QByteArray, QByteArray>> MemberChannels() const;
 
     bool HasQueryWindow(const QByteArray& nick) override;
     bool CreateQueryWindow(const QByteArray& nick) override;

@@ -21,8 +21,10 @@ public:
     void Clear();
     const QByteArray& Label(int row) const { return labels.at(row); }
     const QByteArrayList& Labels() const { return labels; }
-    // The row whose stripped label equals the nick; -1 when there is none.
-    int FindRow(const QByteArray& nick) const;
+    // The row whose stripped label equals the nick; -1 when there is none. With the label the
+    // row is expected to hold, the sorted rows are searched by halving first, so that a burst of
+    // parts in a large channel does not walk the list once per part.
+    int FindRow(const QByteArray& nick, const QByteArray& label = {}) const;
 
     // Asks for a sort at the end of this event-loop pass.
     void ScheduleSort();
@@ -31,5 +33,6 @@ public:
 
 private:
     QByteArrayList labels;
+    int sortedRows = 0; // the leading rows known to be in order; rows appended since may follow
     bool sortPending = false;
 };

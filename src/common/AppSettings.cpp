@@ -50,6 +50,7 @@ const Key kKeys[] = {
     {"Comfort", "Mentions", &AppSettings::Mentions},
     {"Comfort", "MentionWords", &AppSettings::MentionWords},
     {"Comfort", "Notifications", &AppSettings::Notifications},
+    {"Comfort", "RejoinAtStart", &AppSettings::RejoinAtStart},
 };
 
 // The remote-control password never stays in the file (a copy an older version wrote there is

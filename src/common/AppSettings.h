@@ -48,6 +48,8 @@ struct AppSettings {
     bool Mentions = true;
     QString MentionWords; // further words that count as a mention, separated by commas
     bool Notifications = true;
+    // The channels open at exit are joined again after the next login.
+    bool RejoinAtStart = true;
 
     bool operator==(const AppSettings&) const = default;
 

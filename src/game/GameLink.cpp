@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -192,8 +193,19 @@ QString GameLink::ReadTitle() {
 void GameLink::DetectShard(const QString& title) {
     for (int i = 1; std::strlen(ShardNames[i]) > 3; ++i) {
         if (title.contains(QLatin1String(ShardNames[i]))) {
-            if (i != shardIndex)
-                sender.SendLine(Commands::SetServer(i));
+            if (i == shardIndex)
+                return;
+            if (i != requestedShard) {
+                requestedShard = i;
+                retryTicks = kFirstRetryTicks;
+                ticksWaited = 0;
+            } else if (++ticksWaited < retryTicks) {
+                return;
+            } else {
+                ticksWaited = 0;
+                retryTicks = std::min(retryTicks * 2, kLongestRetryTicks);
+            }
+            sender.SendLine(Commands::SetServer(i));
             return;
         }
     }

@@ -52,8 +52,12 @@ public:
     void TypeIntoGame(const QByteArray& text);
     void SendGotoCommand(int x, int y);
 
-    // The shard the server last confirmed ("$setserver"), or the map view's choice.
-    void SetShardIndex(int index) { shardIndex = index; }
+    // The shard the server last confirmed ("$setserver"), or the map view's choice. A shard the
+    // title names and this one does not is asked for again at once.
+    void SetShardIndex(int index) {
+        shardIndex = index;
+        requestedShard = 0;
+    }
     int ShardIndex() const { return shardIndex; }
     bool IsAttached() const { return attached; }
     WorldPosition Position() const { return position; }
@@ -93,6 +97,13 @@ private:
     ProcessHandle process;
     WorldPosition position;
     int shardIndex = 0;
+    // The shard last asked for with "/setserver" and not yet confirmed, and the ticks until it
+    // is asked for again: the server confirms each request, so a repeat means it went unheard.
+    int requestedShard = 0;
+    int retryTicks = 0;
+    int ticksWaited = 0;
+    static constexpr int kFirstRetryTicks = 10;    // 5 s
+    static constexpr int kLongestRetryTicks = 600; // 5 min
     QString ownTitle;
     QString writtenTitle;
     GameClientChooser chooser;

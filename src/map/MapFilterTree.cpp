@@ -77,7 +77,7 @@ private:
 
 MapFilterTree::MapFilterTree(ChannelState& channel, MapView& view, const MapServices& services,
                              QWidget* parent)
-    : QTreeWidget(parent), channel(channel), view(view), services(services) {
+    : QTreeWidget(parent), view(view), services(services) {
     setHeaderHidden(true);
     setColumnCount(1);
     setItemDelegate(new CheckBoxDelegate(this));
@@ -93,6 +93,7 @@ MapFilterTree::MapFilterTree(ChannelState& channel, MapView& view, const MapServ
     if (QTreeWidgetItem* shard = ShardEntry(ShardName(services.shardIndex())))
         SetCheck(shard, Tick);
     players->setExpanded(true);
+    connect(&channel, &ChannelState::MemberRemoved, this, &MapFilterTree::ForgetMember);
 }
 
 MapFilterTree::~MapFilterTree() {
@@ -185,28 +186,17 @@ bool MapFilterTree::IsEntryShown(const QTreeWidgetItem* entry) {
 }
 
 QTreeWidgetItem* MapFilterTree::FindMemberEntry(const ChannelMember& member) const {
-    for (const Link& link : links)
-        if (link.member == &member)
-            return link.entry;
-    return nullptr;
-}
-
-ChannelMember* MapFilterTree::LiveMember(const ChannelMember* member) const {
-    for (const auto& record : channel.Members())
-        if (record.get() == member)
-            return record.get();
-    return nullptr;
+    return entryOf.value(&member);
 }
 
 ChannelMember* MapFilterTree::EntryMember(const QTreeWidgetItem* entry) const {
-    for (const Link& link : links)
-        if (link.entry == entry)
-            return LiveMember(link.member);
-    return nullptr;
+    return memberOf.value(entry);
 }
 
-ChannelMember* MapFilterTree::MenuMember() const {
-    return LiveMember(menuMember);
+void MapFilterTree::ForgetMember(const ChannelMember* member) {
+    RemoveMemberEntry(*member);
+    if (menuMember == member)
+        menuMember = nullptr;
 }
 
 QTreeWidgetItem* MapFilterTree::AddMember(const ChannelMember& member) {
@@ -218,7 +208,9 @@ QTreeWidgetItem* MapFilterTree::AddMember(const ChannelMember& member) {
     if (shard && shard->childCount() == 1)
         shard->setExpanded(true);
     SetCheck(entry, untickedNicks.remove(entry->text(0)) ? Untick : Tick);
-    links.push_front({entry, &member});
+    // The record is the channel's; the entry is only filed under it.
+    entryOf.insert(&member, entry);
+    memberOf.insert(entry, const_cast<ChannelMember*>(&member));
     return entry;
 }
 
@@ -226,8 +218,7 @@ QStringList MapFilterTree::Choices() const {
     QStringList choices;
     std::function<void(const QTreeWidgetItem*, const QString&)> walk = [&](const QTreeWidgetItem* entry,
                                                                            const QString& path) {
-        const bool isMember =
-            std::any_of(links.begin(), links.end(), [&](const Link& l) { return l.entry == entry; });
+        const bool isMember = memberOf.contains(entry);
         if (isMember && !IsTicked(entry))
             choices.append('-' + entry->text(0));
         else if (!isMember && IsTicked(entry))
@@ -257,13 +248,12 @@ void MapFilterTree::RestoreChoices(const QStringList& choices) {
 }
 
 void MapFilterTree::RemoveMemberEntry(const ChannelMember& member) {
-    const auto link =
-        std::find_if(links.begin(), links.end(), [&](const Link& l) { return l.member == &member; });
-    if (link == links.end())
+    QTreeWidgetItem* entry = entryOf.take(&member);
+    if (!entry)
         return;
-    QTreeWidgetItem* parent = link->entry->parent();
-    delete link->entry;
-    links.erase(link);
+    memberOf.remove(entry);
+    QTreeWidgetItem* parent = entry->parent();
+    delete entry;
     // The entry may have been the only ticked one below its parent.
     if (parent)
         SetCheck(parent, Derive);
@@ -314,9 +304,7 @@ void MapFilterTree::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     QTreeWidgetItem* entry = itemAt(point);
     if (event->button() == Qt::RightButton) {
-        const auto link =
-            std::find_if(links.begin(), links.end(), [&](const Link& l) { return l.entry == entry; });
-        menuMember = entry && link != links.end() ? link->member : nullptr;
+        menuMember = EntryMember(entry);
         OpenContextMenu(point);
         return;
     }

@@ -1,9 +1,9 @@
 #pragma once
 #include "map/MapFilter.h"
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTreeWidget>
-#include <deque>
 
 class ChannelState;
 class MapView;
@@ -38,10 +38,10 @@ public:
     static bool IsEntryShown(const QTreeWidgetItem* entry);
 
     QTreeWidgetItem* FindMemberEntry(const ChannelMember& member) const;
-    // The member record of an entry while it is still in the channel's list.
+    // The member record of an entry; entries go with their records (ChannelState::MemberRemoved).
     ChannelMember* EntryMember(const QTreeWidgetItem* entry) const;
-    // The record the entry last right-clicked belongs to, while it is in the channel's list.
-    ChannelMember* MenuMember() const;
+    // The record the entry last right-clicked belongs to, while the channel keeps it.
+    ChannelMember* MenuMember() const { return menuMember; }
     // The entry under the shard the member plays on (at the top level when none matches), ticked.
     QTreeWidgetItem* AddMember(const ChannelMember& member);
 
@@ -70,22 +70,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct Link {
-        QTreeWidgetItem* entry;
-        const ChannelMember* member;
-    };
     QTreeWidgetItem* AddEntry(QTreeWidgetItem* parent, const QString& text, int picture);
     void ToggleEntry(QTreeWidgetItem* entry);
     void OpenContextMenu(QPoint at);
     void ShowMemberUnderMouse(QPoint at);
     void SetLeaderLine(QLine line);
-    ChannelMember* LiveMember(const ChannelMember* member) const;
+    void ForgetMember(const ChannelMember* member);
 
-    ChannelState& channel;
     MapView& view;
     const MapServices& services;
-    std::deque<Link> links; // newest first
-    const ChannelMember* menuMember = nullptr;
+    // Both ways between entries and member records, looked up once per member and paint. The
+    // channel owns the records; the tree changes only a record's tracking.
+    QHash<const ChannelMember*, QTreeWidgetItem*> entryOf;
+    QHash<const QTreeWidgetItem*, ChannelMember*> memberOf;
+    ChannelMember* menuMember = nullptr;
     QLine leaderLine;
     QPointer<QWidget> lineOverlay;
     QSet<QString> untickedNicks; // remembered for members not in the tree yet

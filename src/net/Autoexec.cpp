@@ -8,20 +8,39 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-void RunAutoexec(ProfileStore& profile, LineSender& sender) {
-    QFile file(kAutoExecFile.Path(profile));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-        SendAutoexecScript(file, sender);
+namespace {
+
+// The channel a "/join" line names, lower-cased; empty for any other line.
+QByteArray JoinedChannel(QByteArrayView line) {
+    const QList<QByteArray> words = line.trimmed().toByteArray().simplified().split(' ');
+    if (words.size() < 2 || words[0].toLower() != "/join")
+        return {};
+    return words[1].toLower();
 }
 
-void SendAutoexecScript(QIODevice& script, LineSender& sender) {
+} // namespace
+
+void RunAutoexec(ProfileStore& profile, LineSender& sender, const QSet<QByteArray>& joined) {
+    QFile file(kAutoExecFile.Path(profile));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        SendAutoexecScript(file, sender, joined);
+}
+
+void SendAutoexecScript(QIODevice& script, LineSender& sender, const QSet<QByteArray>& joined) {
     QByteArray piece(kAutoexecPiece + 1, Qt::Uninitialized);
+    bool lineStart = true;
+    bool skipping = false;
     for (;;) {
         // Room for the terminating NUL that readLine writes: at most kAutoexecPiece bytes.
         const qint64 read = script.readLine(piece.data(), piece.size());
         if (read <= 0)
             return;
-        sender.SendLine(piece.first(read));
+        const QByteArray text = piece.first(read);
+        if (lineStart)
+            skipping = !joined.isEmpty() && joined.contains(JoinedChannel(text));
+        lineStart = text.endsWith('\n');
+        if (!skipping)
+            sender.SendLine(text);
     }
 }
 

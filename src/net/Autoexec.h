@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 class LineSender;
@@ -8,11 +9,13 @@ class QIODevice;
 
 // Sends the autoexec script ([Misc] AutoExecFile, "autoexec.vtr" when empty, relative to the
 // working directory). A missing file sends nothing.
-void RunAutoexec(ProfileStore& profile, LineSender& sender);
+void RunAutoexec(ProfileStore& profile, LineSender& sender, const QSet<QByteArray>& joined = {});
 
 // Sends a script in reads of at most kAutoexecPiece bytes, each piece exactly as read with its
-// line feed, once and in order: a longer line leaves in several sends.
-void SendAutoexecScript(QIODevice& script, LineSender& sender);
+// line feed, once and in order: a longer line leaves in several sends. A "/join" line naming a
+// channel in joined (lower-cased names) is left out, so that channels the login has already
+// joined again do not answer "You are already in".
+void SendAutoexecScript(QIODevice& script, LineSender& sender, const QSet<QByteArray>& joined = {});
 inline constexpr qsizetype kAutoexecPiece = 79;
 
 // The script as the preferences edit it: the text box's text (line ends as "\n") and the

@@ -108,8 +108,14 @@ void ServerLink::FillConnectDialog(ConnectDialogFields& fields, bool reenter) {
     fields.rememberPassword = !remembered.isEmpty();
     fields.autoAttach = profile.GetString(kUserInfo, QStringLiteral("AutoAttach")).size() > 1;
     fields.connectOnStartup = services.settings.ConnectOnStartup;
-    fields.confirmAtOnce = confirmConnectDialog;
+    // Without a remembered password the auto-connect asks for it: an empty one would count at
+    // the server as a wrong password.
+    fields.confirmAtOnce = confirmConnectDialog && !remembered.isEmpty();
     fields.notice = connectNotice;
+    if (confirmConnectDialog && remembered.isEmpty() && !user.isEmpty()) {
+        fields.focusPassword = true;
+        fields.notice = QStringLiteral("No password is remembered for this account; please enter it.");
+    }
     confirmConnectDialog = false;
     if (connected) {
         fields.serverEditable = false;
@@ -174,6 +180,32 @@ void ServerLink::NewAccountSetup() {
     shardNumber = fields.shard;
     confirmPassword = fields.confirmPassword.toUtf8();
     SendLine(Commands::kReplyYes);
+}
+
+// "/setpassword old new", from the preferences or typed: the new password waits for the
+// server's answer, which comes in the order of the commands.
+void ServerLink::NotePasswordChange(const QByteArray& line) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() != 3 || words[0].toLower() != "/setpassword")
+        return;
+    if (pendingPasswords.size() >= kMaxPendingPasswords)
+        pendingPasswords.pop_front();
+    pendingPasswords.push_back(words[2]);
+}
+
+// The oldest password change has been answered. A changed password is the one a reconnect logs
+// in with, and the one the keyring keeps when it kept the old one.
+void ServerLink::FinishPasswordChange(bool changed) {
+    if (pendingPasswords.empty())
+        return;
+    const QByteArray fresh = pendingPasswords.front();
+    pendingPasswords.pop_front();
+    if (!changed)
+        return;
+    password = fresh;
+    const QString account = QString::fromUtf8(accountName);
+    if (!services.keyring.ReadPassword(account).value_or(QString()).isEmpty())
+        services.keyring.WritePassword(account, QString::fromUtf8(fresh));
 }
 
 void ServerLink::OnLogin(const QByteArray&) {

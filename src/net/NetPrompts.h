@@ -24,14 +24,20 @@ struct NewUserFields {
     QString description;
     QString password;
     QString confirmPassword;
-    int shard = 0; // index into NewUserShards()
+    int shard = 0; // the shard number, as "/setserver" carries it
 };
 
-// The shard list of the New User Information dialog, in its sorted order.
-inline QStringList NewUserShards() {
-    return {"*Not using UO", "Atlantic",       "Baja",         "Chesepeak",    "Great Lakes", "Pacific",
-            "Test Center",   "zLake Superior", "zNapa Valley", "zzAppalachia", "zzSonoma",    "zzzCatskills"};
-}
+// The shard list of the New User Information dialog, in its sorted order, with the shard number
+// each entry means ("Appalachia" is no shard the server knows: it counts as none).
+struct NewUserShard {
+    const char* text;
+    int shard;
+};
+inline constexpr NewUserShard kNewUserShards[] = {
+    {"*Not using UO", 0}, {"Atlantic", 1},     {"Baja", 3},        {"Chesepeak", 2},
+    {"Great Lakes", 5},   {"Pacific", 4},      {"Test Center", 6}, {"zLake Superior", 7},
+    {"zNapa Valley", 8},  {"zzAppalachia", 0}, {"zzSonoma", 10},   {"zzzCatskills", 11},
+};
 
 // The server link's own dialogs. Each returns false when the user cancelled.
 class NetPrompts {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 NewUserDialog::NewUserDialog(const QString& accountName, const NewUserFields& fields, QWidget* parent)
     : QDialog(parent), nick(new QLineEdit(fields.nick)), email(new QLineEdit(fields.email)),
@@ -19,9 +20,9 @@ NewUserDialog::NewUserDialog(const QString& accountName, const NewUserFields& fi
     WidenForTitle(this);
     password->setEchoMode(QLineEdit::Password);
     confirmPassword->setEchoMode(QLineEdit::Password);
-    const QStringList shards = NewUserShards();
-    shard->addItems(shards);
-    shard->setCurrentIndex(fields.shard >= 0 && fields.shard < shards.size() ? fields.shard : 0);
+    for (const NewUserShard& entry : kNewUserShards)
+        shard->addItem(QString::fromLatin1(entry.text), entry.shard);
+    shard->setCurrentIndex(std::max(0, shard->findData(fields.shard)));
 
     auto* heading = new QLabel(tr("You must enter the new user registration information:\n* = Required"));
     heading->setTextFormat(Qt::PlainText);
@@ -45,7 +46,7 @@ NewUserDialog::NewUserDialog(const QString& accountName, const NewUserFields& fi
 
 NewUserFields NewUserDialog::Fields() const {
     return {nick->text(),     email->text(),           description->text(),
-            password->text(), confirmPassword->text(), shard->currentIndex()};
+            password->text(), confirmPassword->text(), shard->currentData().toInt()};
 }
 
 void NewUserDialog::accept() {

@@ -193,6 +193,8 @@ void ServerLink::DispatchServerLine(const QByteArray& line) {
 void ServerLink::OnSmsg(const QByteArray& text) {
     const QByteArray shown = Colour(1) + text;
     Console(shown, 0);
+    if (text.startsWith("Password changed."))
+        FinishPasswordChange(true);
     // A whois answer, "NICK is ...", goes to the window that asked for it as well.
     const auto [nick, rest] = SplitAtBlank(text);
     if (rest.startsWith("is "))
@@ -204,6 +206,12 @@ void ServerLink::OnSmsg(const QByteArray& text) {
 void ServerLink::OnSerror(const QByteArray& text) {
     const QByteArray shown = Colour(13) + "Error: " + Colour(5) + text;
     Console(shown, 2);
+    // corvaned's refusals of "/setpassword".
+    const QByteArray error = text.trimmed();
+    for (const char* refusal : {"The old password is wrong", "The password could not be changed",
+                                "The server is busy", "Usage: /setpassword"})
+        if (error.startsWith(refusal))
+            FinishPasswordChange(false);
     for (const QByteArray& word : text.split(' ')) {
         if (!word.startsWith('#'))
             continue;
@@ -212,7 +220,6 @@ void ServerLink::OnSerror(const QByteArray& text) {
             return;
         }
     }
-    const QByteArray error = text.trimmed();
     if (error.startsWith("No such nick "))
         ShowInAskingWindow(error.mid(13), shown);
 }
@@ -389,11 +396,14 @@ void ServerLink::OnChangeNick(const QByteArray& rest) {
         services.queries.RenameQueryWindow(oldNick, newNick.trimmed());
 }
 
+// corvaned ends every login with "$menuconsole" (and repeats it only when the answer was not
+// "1"), so the script runs once per connection, after the login is complete.
 void ServerLink::OnMenuConsole(const QByteArray&) {
     SendLine(Commands::kReplyMenuConsole);
-    menuConsoleCount = menuConsoleCount + 1 > 1 ? 0 : menuConsoleCount + 1;
-    if (services.settings.RunAutoexecOnConnect && menuConsoleCount == 1)
-        RunAutoexec(services.profile, *this);
+    if (!services.settings.RunAutoexecOnConnect || autoexecRun)
+        return;
+    autoexecRun = true;
+    RunAutoexec(services.profile, *this, rejoinedChannels);
 }
 
 void ServerLink::OnLogout(const QByteArray&) {

@@ -70,6 +70,8 @@ bool ServerLink::SendLine(const QByteArray& text) {
         StartPing(text.mid(5));
         return true;
     }
+    if (registered)
+        NotePasswordChange(text);
     // A failed send is handled like a failed read: once, when no handler is running.
     if (socket->write(text + '\r') < 0 && !lost && !peerClosed) {
         peerClosed = peerFailed = true;
@@ -136,6 +138,7 @@ void ServerLink::CloseSocket() {
     peerClosed = peerFailed = false;
     waitingWhois.clear();
     askedWhois.clear();
+    pendingPasswords.clear();
     whoisTimer.stop();
     if (!socket)
         return;
@@ -182,6 +185,8 @@ bool ServerLink::OpenConnection(const QByteArray& account, const QByteArray& hos
 void ServerLink::AdoptSocket(QTcpSocket* candidate) {
     socket = candidate;
     ++connectionNumber;
+    autoexecRun = false;
+    rejoinedChannels.clear();
     candidate->setReadBufferSize(kReadBufferSize);
     connect(candidate, &QIODevice::readyRead, this, &ServerLink::OnReadyRead);
     connect(candidate, &QAbstractSocket::errorOccurred, this, &ServerLink::OnSocketError);
@@ -336,17 +341,21 @@ void ServerLink::Reconnect() {
     emit ConnectionStateChanged();
 }
 
-void ServerLink::RejoinChannels() {
-    rejoinOnLogin = false;
-    for (const auto& [name, key] : services.channels.ChannelsToRejoin())
+void ServerLink::RejoinChannels(const QList<std::pair<QByteArray, QByteArray>>& channels) {
+    for (const auto& [name, key] : channels) {
+        if (rejoinedChannels.contains(name.toLower()))
+            continue;
         SendLine(Commands::Join(name, key));
+        rejoinedChannels.insert(name.toLower());
+    }
 }
 void ServerLink::SetRegistered() {
     if (registered)
         return;
     registered = true;
     reconnector.Stop();
-    if (rejoinOnLogin)
-        RejoinChannels();
+    if (std::exchange(rejoinOnLogin, false))
+        RejoinChannels(services.channels.ChannelsToRejoin());
+    RejoinChannels(std::exchange(startChannels, {}));
     emit ConnectionStateChanged();
 }

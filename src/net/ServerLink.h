@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -97,6 +98,12 @@ public:
     void FinishPing(const QByteArray& nick, bool showTime);
     void NewAccountSetup();
 
+    // Channels (name and key) to join once the next login is accepted: those open when the
+    // program last ended.
+    void JoinAfterNextLogin(const QList<std::pair<QByteArray, QByteArray>>& channels) {
+        startChannels = channels;
+    }
+
     // Seconds until the next attempt to reconnect; -1 when none is waiting.
     int ReconnectSecondsLeft() const { return reconnector.SecondsLeft(); }
     bool IsReconnecting() const { return reconnector.IsActive(); }
@@ -155,8 +162,9 @@ private:
     void Reconnect();
     // Takes a connected socket as the connection's.
     void AdoptSocket(QTcpSocket* candidate);
-    // Once the server has accepted a reconnected login: the channels open at the loss.
-    void RejoinChannels();
+    // Once the server has accepted a login: the channels open at the loss of a reconnected one,
+    // and after the first login, those open when the program last ended.
+    void RejoinChannels(const QList<std::pair<QByteArray, QByteArray>>& channels);
     void SendWhois(const QByteArray& nick);
     void ShowInAskingWindow(const QByteArray& nick, const QByteArray& line);
     void SendWaitingWhois();
@@ -209,6 +217,8 @@ private:
     void OnReenterPassword(const QByteArray&);
 
     void LeaveChannel(const QByteArray& channel, bool kicked);
+    void NotePasswordChange(const QByteArray& line);
+    void FinishPasswordChange(bool changed);
     void PrivateMessage(const QByteArray& rest, bool action);
 
     ServerLinkServices services;
@@ -236,7 +246,8 @@ private:
     QTimer whoisTimer;
     Reconnector reconnector;
     bool rejoinOnLogin = false; // a reconnected login rejoins the channels once accepted
-    QString lastHost;           // where the last connection went, for reconnecting
+    QList<std::pair<QByteArray, QByteArray>> startChannels; // joined after the next login
+    QString lastHost; // where the last connection went, for reconnecting
     quint16 lastPort = 0;
     quint64 connectionNumber = 0; // counts connections, so a handler sees whether its own has ended
 
@@ -249,14 +260,17 @@ private:
     bool confirmConnectDialog = false;
     bool connecting = false; // the wait of OpenConnection is under way
     bool keyringMissingSaid = false;
-    QString connectNotice; // shown in the next Connect dialog
-    int menuConsoleCount = 0;
+    QString connectNotice;             // shown in the next Connect dialog
+    bool autoexecRun = false;          // this connection's login has run the script
+    QSet<QByteArray> rejoinedChannels; // lower-cased, joined again by this connection's login
     QByteArray accountName;
     QByteArray password;
     QByteArray currentNick;
     QByteArray description;
     QByteArray email;
     QByteArray confirmPassword;
+    std::deque<QByteArray> pendingPasswords; // sent in "/setpassword", not answered yet
+    static constexpr size_t kMaxPendingPasswords = 4;
     int shardNumber = 0;
     QByteArray serverText;
     QByteArray serverName;

@@ -172,6 +172,47 @@ private slots:
         QVERIFY(maps.calls.contains("overlay *chan " + shown[0]));
     }
 
+    // Records of members who left go at the end of the event-loop pass, map or no map, each
+    // announced while it still exists; join and part cycles do not grow the channel.
+    void leftMembersAreFreed() {
+        Join({"bob"});
+        QList<QByteArray> removed;
+        connect(channel.get(), &ChannelState::MemberRemoved, this, [&](const ChannelMember* member) {
+            const auto& members = channel->Members();
+            QVERIFY(std::any_of(members.begin(), members.end(),
+                                [&](const auto& m) { return m.get() == member; }));
+            removed.append(member->nick);
+        });
+        for (int i = 0; i < 2000; ++i) {
+            Feed({Ev("join carol x"), Ev("part carol")});
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(channel->Members().size(), size_t(1));
+        QCOMPARE(removed.size(), 2000);
+        QCOMPARE(channel->FindMember("bob")->nick, QByteArray("bob"));
+        QVERIFY(!channel->FindMember("carol"));
+        // A refresh drops every record; the silent joins after it make new ones.
+        Feed({Ev("refresh"), Ev("joini bob desc")});
+        QTRY_COMPARE(channel->Members().size(), size_t(1));
+        QCOMPARE(channel->MemberList()->Labels(), QByteArrayList{"bob"});
+    }
+
+    // Rows are found by their labels while some are sorted and others wait for the sort.
+    void rowsFoundInAMixOfSortedAndNew() {
+        QByteArrayList nicks;
+        for (int i = 0; i < 200; ++i)
+            nicks.append("n" + QByteArray::number(i));
+        Join(nicks);
+        Feed({Ev("mode me +o n5"), Ev("join a1 x"), Ev("join zz x"), Ev("mode me +v n7"), Ev("quit n5 x"),
+              Ev("quit a1 x"), Ev("nick n7 b7"), Ev("quit n199 x"), Ev("part zz")});
+        QVERIFY(link.sent.isEmpty());
+        const QByteArrayList labels = channel->MemberList()->Labels();
+        QCOMPARE(labels.size(), 198);
+        QVERIFY(labels.contains("b7+") && !labels.contains("@n5") && !labels.contains("zz"));
+        QVERIFY(std::is_sorted(labels.begin(), labels.end()));
+    }
+
     void missingMembersAskForRefresh_data() {
         QTest::addColumn<QByteArray>("event");
         for (const char* e : {"part zed", "quit zed bye", "kick zed me x", "nick zed zod",
@@ -191,8 +232,25 @@ private slots:
         // A left member keeps its record but has no row.
         Join({"bob"});
         Feed({Ev("part bob"), Ev("op bob me"), Ev("part bob")});
-        QCOMPARE(link.sent, (QByteArrayList{"/refresh #chan", "/refresh #chan"}));
+        QCOMPARE(link.sent, (QByteArrayList{"/refresh #chan"}));
         QVERIFY(channel->FindMember("bob")->op);
+    }
+
+    // A flood of events naming members the list does not know asks for one refresh, and for
+    // one more once the interval has passed, not one each.
+    void refreshesAreSpaced() {
+        Join({"bob"});
+        QByteArrayList flood;
+        for (int i = 0; i < 20000; ++i)
+            flood.append(Ev("pos ghost" + QByteArray::number(i) + " 1 2 3 0"));
+        Feed(flood);
+        QCOMPARE(link.sent, (QByteArrayList{"/refresh #chan"}));
+        Feed({Ev("attrib ghost 1 2 Arial"), Ev("op ghost me"), Ev("mode me +o ghost")});
+        QCOMPARE(link.sent.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sent.size(), 2, 4 * ChannelState::kRefreshIntervalMs);
+        QCOMPARE(link.sent.last(), QByteArray("/refresh #chan"));
+        QTest::qWait(200);
+        QCOMPARE(link.sent.size(), 2);
     }
 
     void malformedEvents_data() {

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,6 +131,40 @@ private slots:
         // Names made safe do not meet: "a/b" is not written where "a_b" is.
         QVERIFY(SafeFileName("a/b") != SafeFileName("a_b"));
         QVERIFY(SafeFileName("..") != SafeFileName("_."));
+        // Nor does a name that reads like another's made-safe name.
+        QCOMPARE(SafeFileName("#a/b"), QString("#a_b-8706c024"));
+        QVERIFY(SafeFileName("#a_b-8706c024") != SafeFileName("#a/b"));
+        QVERIFY(SafeFileName("#a_b-8706c024").startsWith("#a_b-8706c024-"));
+    }
+
+    // A full disk: the player is told once why, nothing of the failed write stays in the file,
+    // and the log goes on once the disk has room again.
+    void failedWriteIsSaidOnceAndRetried() {
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("no /dev/full");
+        QTemporaryDir dir;
+        bool enabled = true;
+        ChatLogBook book(dir.path(), enabled);
+        QSignalSpy failures(&book, &ChatLogBook::WriteFailed);
+        const QString path = book.LogPath("srv", "#full");
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::link("/dev/full", path));
+        book.Append("srv", "#full", "lost");
+        book.Flush();
+        book.Append("srv", "#full", "lost too");
+        book.Flush();
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures[0][0].toByteArray(), QByteArray("srv"));
+        QCOMPARE(failures[0][1].toByteArray(), QByteArray("#full"));
+        QVERIFY2(failures[0][2].toString().endsWith("No space left on device"),
+                 qPrintable(failures[0][2].toString()));
+
+        QVERIFY(QFile::remove(path));
+        book.Append("srv", "#full", "kept");
+        book.Flush();
+        const QByteArrayList lines = FileLines(path);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].endsWith("] kept"));
     }
 };
 

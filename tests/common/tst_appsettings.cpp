@@ -109,7 +109,8 @@ private slots:
                                         "LengthofTrails=2\n\n"
                                         "[Game]\nLaunchCommand=\n\n"
                                         "[Comfort]\nReconnect=On\nLogging=On\nMentions=On\nMentionWords=\n"
-                                        "Notifications=On\n"));
+                                        "Notifications=On\n"
+                                        "RejoinAtStart=On\n"));
     }
 
     void saveThenLoadRoundTrips() {

@@ -138,14 +138,34 @@ private slots:
         QCOMPARE(f.link.Position(), (WorldPosition{foldedX, foldedY, 0}));
     }
 
+    // A shard is asked for once per change; unconfirmed, again after 5 s, then 10 s, and so on.
     void detectsShardUntilConfirmed() {
         Fixture f;
+        const auto asked = [&f] {
+            QList<QByteArray> lines;
+            for (const QByteArray& line : f.sender.lines)
+                if (line.startsWith("/setserver"))
+                    lines.append(line);
+            return lines;
+        };
         f.link.SetShardIndex(0);
-        f.Ticks(3);
-        QCOMPARE(f.sender.lines, (QList<QByteArray>{"/setserver 2", "/setserver 2", "/setserver 2"}));
+        f.Ticks(10);
+        QCOMPARE(asked(), (QList<QByteArray>{"/setserver 2"}));
+        f.Ticks(1);
+        QCOMPARE(asked().size(), 2);
+        f.Ticks(19);
+        QCOMPARE(asked().size(), 2);
+        f.Ticks(1);
+        QCOMPARE(asked().size(), 3);
+        f.game.title = "Ultima Online - Baja";
+        f.Ticks(1);
+        QCOMPARE(asked().last(), QByteArray("/setserver 3"));
+        f.link.SetShardIndex(3);
+        f.Ticks(100);
+        QCOMPARE(asked().size(), 4);
+        f.game.title = "Ultima Online - Chesapeake";
         f.link.SetShardIndex(2);
-        f.Ticks(3);
-        QCOMPARE(f.sender.lines.size(), 3);
+        f.sender.lines.clear();
 
         // "None" is never searched, and nothing is sent while not registered.
         f.link.SetShardIndex(5);
@@ -154,7 +174,7 @@ private slots:
         f.connection.registered = false;
         f.game.title = "Ultima Online - Baja";
         f.Ticks(1);
-        QCOMPARE(f.sender.lines.size(), 3);
+        QVERIFY(asked().isEmpty());
     }
 
     void readFailureDetachesAndReleasesHandle() {

@@ -14,6 +14,7 @@
 #include "net/RemoteReceiver.h"
 #include "net/ServerLink.h"
 
+#include <QFile>
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -194,6 +195,14 @@ struct LinkFixture {
                 f.server = server;
             return true;
         });
+    }
+    // The autoexec script, run after each login.
+    void UseAutoexec(const QByteArray& script) {
+        const QString path = dir.filePath("script.vtr");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(script) == script.size());
+        profile.WriteString("Misc", "AutoExecFile", path);
+        settings.RunAutoexecOnConnect = true;
     }
     bool Connect(const QString& password = QString()) {
         AnswerConnect("acct", password, server.Field());

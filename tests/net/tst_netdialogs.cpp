@@ -62,8 +62,14 @@ void TestNetDialogs::newUserPasswordsMustMatch() {
     QCOMPARE(fields.nick, QString("Nick"));
     QCOMPARE(fields.password, QString("same"));
     QCOMPARE(fields.confirmPassword, QString("same"));
-    QCOMPARE(fields.shard, 3);
+    // The dialog's own spelling and order; the shard table's number for it.
     QCOMPARE(dialog.findChild<QComboBox*>()->currentText(), QString("Chesepeak"));
+    QCOMPARE(fields.shard, 2);
+    // Shown again (after a refused nick), the shard chosen is selected again.
+    NewUserDialog again("acct", fields);
+    QCOMPARE(again.findChild<QComboBox*>()->currentText(), QString("Chesepeak"));
+    NewUserDialog baja("acct", {"Nick", "", "", "", "", 3});
+    QCOMPARE(baja.findChild<QComboBox*>()->currentText(), QString("Baja"));
 }
 
 void TestNetDialogs::connectDialogRoundTrip() {

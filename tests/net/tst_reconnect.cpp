@@ -106,6 +106,39 @@ private slots:
         QCOMPARE(f.server.Exchange("$startsmsgblock\r\n$endsmsgblock\r\n"), QByteArray());
     }
 
+    // The autoexec script runs after the reconnected login too, without joining again the
+    // channels the reconnect has just joined (in any case), which would answer "already in".
+    void reconnectRunsAutoexecWithoutRejoinedChannels() {
+        LinkFixture f;
+        f.UseAutoexec("/join #OPEN\n/JOIN #keyed sesame\n/join #other\n/me waves\n");
+        QVERIFY(LoggedIn(f));
+        f.server.Exchange("$menuconsole\r\n");
+        f.channels.rejoin = {{"#keyed", "sesame"}, {"#open", ""}};
+        f.server.client->abort();
+        QTRY_VERIFY(f.link.IsReconnecting());
+        f.server.client = nullptr;
+        QVERIFY(NextAttemptConnects(f));
+        QCOMPARE(f.server.Exchange("$login\r\n$enterpassword\r\n$oktoaccept\r\n$menuconsole\r\n"),
+                 QByteArray("acct\rpw\r/join #keyed sesame\r/join #open \r1\r/join #other\n\r/me waves\n\r"));
+    }
+
+    // A password changed while logged in is the one the reconnect logs in with, and the one the
+    // keyring keeps; a refused change keeps the old one.
+    void reconnectUsesChangedPassword() {
+        LinkFixture f;
+        f.profile.WriteString("UserInfo", "UserName", "acct");
+        f.keyring.passwords["acct"] = "pw"; // "Remember Password" was ticked
+        QVERIFY(LoggedIn(f));
+        f.link.SendLine("/setpassword pw guess");
+        f.link.SendLine("/SETPASSWORD pw fresh");
+        f.server.Exchange("$serror The old password is wrong\r\n$smsg Password changed.\r\n");
+        QCOMPARE(f.keyring.passwords.value("acct"), QString("fresh"));
+        f.server.client->abort();
+        QTRY_VERIFY(f.link.IsReconnecting());
+        QVERIFY(NextAttemptConnects(f));
+        QCOMPARE(f.server.Exchange("$login\r\n$enterpassword\r\n"), QByteArray("acct\rfresh\r"));
+    }
+
     // An attempt that finds no server waits twice as long; the player's Connect ends it all.
     void failedAttemptWaitsLongerUntilConnectStopsIt() {
         LinkFixture f;

@@ -25,11 +25,14 @@ private slots:
     void dispatchInPasses();
     void pingAnsweredAfterABurst();
     void needClient();
-    void menuConsoleRunsAutoexecEveryOtherTime();
+    void autoexecRunsOnEveryLogin();
+    void channelsOpenAtExitJoinedAfterTheNextLogin();
     void pingLimitAndResponse();
     void remoteNoteHidesPasswords();
     void stateReplies();
     void emptyPasswordLogin();
+    void autoConnectAsksForAMissingPassword_data();
+    void autoConnectAsksForAMissingPassword();
     void newAccount_data();
     void newAccount();
     void reloginClearsAccountValues();
@@ -340,18 +343,37 @@ void TestServerLink::needClient() {
     QVERIFY(f.console.Contains("Connection to " + f.server.Field().toUtf8() + " closed", 0));
 }
 
-void TestServerLink::menuConsoleRunsAutoexecEveryOtherTime() {
+// Every login runs the script once, whatever came before it in the program's life; a repeated
+// "$menuconsole" of the same login does not run it again.
+void TestServerLink::autoexecRunsOnEveryLogin() {
     LinkFixture f;
-    const QString script = f.dir.filePath("script.vtr");
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("/join #a\n/ping bob\n");
-    file.close();
-    f.profile.WriteString("Misc", "AutoExecFile", script);
-    f.settings.RunAutoexecOnConnect = true;
-    QVERIFY(f.Connect());
+    f.UseAutoexec("/join #a\n/ping bob\n");
     const QByteArray run = "1\r/join #a\n\r/sendping bob\n\r";
-    QCOMPARE(f.server.Exchange("$menuconsole\r\n$menuconsole\r\n$menuconsole\r\n"), run + "1\r" + run);
+    for (int login = 0; login < 3; ++login) {
+        QVERIFY(f.Connect());
+        QCOMPARE(f.server.Exchange("$oktoaccept\r\n$menuconsole\r\n$menuconsole\r\n"), run + "1\r");
+        f.link.ToggleConnection();
+        QVERIFY(!f.link.IsConnected());
+        f.server.client = nullptr;
+        f.server.received.clear();
+    }
+}
+
+// The channels open when the program last ended are joined, with their keys, once the first
+// login is accepted; the script does not join them again, and later logins do not either.
+void TestServerLink::channelsOpenAtExitJoinedAfterTheNextLogin() {
+    LinkFixture f;
+    f.UseAutoexec("/join #Keyed\n/join #new\n");
+    f.link.JoinAfterNextLogin({{"#keyed", "sesame"}, {"#open", ""}});
+    QVERIFY(f.Connect());
+    QCOMPARE(f.server.Exchange("$login\r\n$enterpassword\r\n"), QByteArray("acct\rFirstIn\r"));
+    QCOMPARE(f.server.Exchange("$oktoaccept\r\n$menuconsole\r\n"),
+             QByteArray("/join #keyed sesame\r/join #open \r1\r/join #new\n\r"));
+    f.link.ToggleConnection();
+    f.server.client = nullptr;
+    f.server.received.clear();
+    QVERIFY(f.Connect());
+    QCOMPARE(f.server.Exchange("$oktoaccept\r\n"), QByteArray());
 }
 
 void TestServerLink::pingLimitAndResponse() {
@@ -413,6 +435,26 @@ void TestServerLink::emptyPasswordLogin() {
     LinkFixture f;
     QVERIFY(f.Connect(QString()));
     QCOMPARE(f.server.Exchange("$login\r\n$enterpassword\r\n"), QByteArray("acct\rFirstIn\r"));
+}
+
+void TestServerLink::autoConnectAsksForAMissingPassword_data() {
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<bool>("confirmedAtOnce");
+    QTest::newRow("remembered") << "pw" << true;
+    QTest::newRow("none") << "" << false;
+}
+
+// The start-up auto-connect confirms the dialog by itself only with a password to send.
+void TestServerLink::autoConnectAsksForAMissingPassword() {
+    QFETCH(QString, remembered);
+    LinkFixture f;
+    f.profile.WriteString("UserInfo", "UserName", "acct");
+    f.keyring.passwords["acct"] = remembered;
+    f.link.AutoConnect(); // no answer: the dialog is cancelled
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QTEST(f.dialogs.shown[0].confirmAtOnce, "confirmedAtOnce");
+    QCOMPARE(f.dialogs.shown[0].notice.isEmpty(), !remembered.isEmpty());
+    QCOMPARE(f.dialogs.shown[0].focusPassword, remembered.isEmpty());
 }
 
 void TestServerLink::newAccount_data() {

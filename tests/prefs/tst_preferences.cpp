@@ -1,4 +1,5 @@
 #include "app/ChangePasswordDialog.h"
+#include "app/OpenChannels.h"
 #include "app/PreferencesDialog.h"
 #include "common/TimeStamp.h"
 #include "common/WireText.h"
@@ -91,6 +92,8 @@ private slots:
     void scriptShownAndWrittenBackUnchanged_data();
     void scriptShownAndWrittenBackUnchanged();
     void missingScriptIsCreatedFromTheBox();
+    void enterMeansOk_data();
+    void enterMeansOk();
     void scriptRunSendsEachPiece_data();
     void scriptRunSendsEachPiece();
     void accountCommandsOnOk_data();
@@ -102,6 +105,7 @@ private slots:
     void timeStampsFollowTheLocale();
     void preferencesCommandOpensTheSheet();
     void comfortPageWritesTheKeys();
+    void openChannelsKeepTheirKeysInTheKeyring();
 };
 
 // Every box shows its setting and stores it on OK, and so do the three text and number fields.
@@ -208,6 +212,36 @@ void TestPreferences::missingScriptIsCreatedFromTheBox() {
     box->insertPlainText(QString::fromUtf8("\xc3\xa9llo"));
     ClickOk(sheet);
     QCOMPARE(p.Script(), "/join #a\n/msg #a h\xc3\xa9llo");
+}
+
+void TestPreferences::enterMeansOk_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field"); // the label of the field, or "script"
+    QTest::newRow("quit message") << int(PreferencesDialog::Misc) << "&Default Quit Message:";
+    QTest::newRow("scrollback") << int(PreferencesDialog::Misc) << "Number of Lines in &Scrollback:";
+    QTest::newRow("script") << int(PreferencesDialog::Autoexec) << "script";
+}
+
+// Enter in any field of the sheet closes it as OK does, keeping what was typed.
+void TestPreferences::enterMeansOk() {
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    PrefsFixture p;
+    PreferencesDialog sheet(p.Services());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.Pages()->setCurrentIndex(page);
+    QWidget* target =
+        field == "script" ? static_cast<QWidget*>(sheet.ScriptEdit()) : FieldOf<QWidget>(&sheet, field);
+    QVERIFY(target);
+    target->setFocus();
+    if (field == "script")
+        QTest::keyClicks(target, "/join #a");
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    QVERIFY(!sheet.isVisible());
+    if (field == "script")
+        QCOMPARE(p.Script(), "/join #a");
 }
 
 void TestPreferences::scriptRunSendsEachPiece_data() {
@@ -429,6 +463,28 @@ void TestPreferences::comfortPageWritesTheKeys() {
     reloaded.LoadSettings(p.f.profile);
     QVERIFY(!reloaded.Reconnect && !reloaded.Logging && !reloaded.Mentions && !reloaded.Notifications);
     QCOMPARE(reloaded.MentionWords, "healer, guild raid");
+}
+
+// The channels open at exit: their names in the settings file, their keys only in the keyring;
+// without a keyring a keyed channel comes back without its key.
+void TestPreferences::openChannelsKeepTheirKeysInTheKeyring() {
+    PrefsFixture p;
+    const QString entry = ChannelKeysEntry(p.f.profile.Path());
+    const ChannelList open{{"#keyed", "sesame"}, {"#open", ""}, {"#spaced name", "x"}};
+    SaveOpenChannels(p.f.profile, p.f.keyring, entry, open);
+    QCOMPARE(p.f.profile.GetString("Comfort", "OpenChannels"), QString("#keyed #open"));
+    QFile ini(p.f.profile.Path());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(!ini.readAll().contains("sesame"));
+    QCOMPARE(LoadOpenChannels(p.f.profile, p.f.keyring, entry),
+             (ChannelList{{"#keyed", "sesame"}, {"#open", ""}}));
+
+    p.f.keyring.available = false;
+    QCOMPARE(LoadOpenChannels(p.f.profile, p.f.keyring, entry), (ChannelList{{"#keyed", ""}, {"#open", ""}}));
+    p.f.keyring.available = true;
+    SaveOpenChannels(p.f.profile, p.f.keyring, entry, {});
+    QVERIFY(LoadOpenChannels(p.f.profile, p.f.keyring, entry).isEmpty());
+    QVERIFY(!p.f.keyring.passwords.contains(entry));
 }
 
 QTEST_MAIN(TestPreferences)

@@ -507,7 +507,10 @@ private slots:
         ann->Send("/setemail ann@new.org");
         ann->Send("/setserver 7");
         ann->Send("/setpassword wrong fresh");
-        QCOMPARE(ann->Sync().last(), QByteArray("$serror The old password is wrong"));
+        // The shard is confirmed, so the client can stop asking.
+        const QList<QByteArray> answers = ann->Sync();
+        QCOMPARE(answers.last(), QByteArray("$serror The old password is wrong"));
+        QCOMPARE(answers.value(answers.size() - 2), QByteArray("$setserver 7"));
         ann->Send("/setpassword pw-Ann fresh");
         QVERIFY(ann->WaitFor("$smsg Password changed."));
 

@@ -41,10 +41,13 @@ public:
         return false;
     }
     bool RunNewUserDialog(const QString&, NewUserFields&) override { return false; }
-    std::optional<QString> ReadPassword(const QString&) override { return std::nullopt; }
+    std::optional<QString> ReadPassword(const QString&) override {
+        return remembered.isEmpty() ? std::nullopt : std::optional<QString>(remembered);
+    }
     bool WritePassword(const QString&, const QString&) override { return false; }
     bool DeletePassword(const QString&) override { return false; }
 
+    QString remembered; // the keyring's password, when it holds one
     bool confirmedAtOnce = false;
     bool panelExisted = false;
 
@@ -121,7 +124,7 @@ void TestStartup::declinedAgreementEndsTheProgram() {
 }
 
 // The version already accepted: no dialog at all; with ConnectOnStartup the Connect dialog comes
-// after the macro panel exists and confirms itself.
+// after the macro panel exists and confirms itself (a password is remembered).
 void TestStartup::acceptedVersionStartsWithoutQuestions_data() {
     QTest::addColumn<QString>("connectOnStartup");
     QTest::addColumn<QStringList>("shown");
@@ -139,6 +142,7 @@ void TestStartup::acceptedVersionStartsWithoutQuestions() {
         store.WriteString(QStringLiteral("AutoExec"), QStringLiteral("ConnectOnStartup"), connectOnStartup);
     }
     ScriptedDesktop desktop;
+    desktop.remembered = QStringLiteral("pw");
     FakeGameWindowSystem game;
     Application app(SettingsPath(), DesktopServices{&desktop, &desktop, &desktop, &game});
     desktop.app = &app;
