@@ -1,7 +1,7 @@
 #include "chat/ChatLogAction.h"
 #include "chat/ChatLog.h"
 #include "chat/ChatTextView.h"
-#include "chat/ColourMarks.h"
+#include "common/ColourMarks.h"
 #include "common/Prompts.h"
 #include <QAction>
 

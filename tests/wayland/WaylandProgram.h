@@ -14,7 +14,6 @@
 #include "console/ServerConsole.h"
 #include "map/MapWindow.h"
 #include "map/MapWindowManager.h"
-#include "map/MapZoom.h"
 #include "net/NetPrompts.h"
 #include <QGuiApplication>
 #include <QTemporaryDir>
