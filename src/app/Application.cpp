@@ -22,6 +22,7 @@
 #include "game/ShardNames.h"
 #include "map/MapPackDialog.h"
 #include "map/MapWindowManager.h"
+#include "mappack/MapPackMakerDialog.h"
 #include "macro/MacroEngine.h"
 #include "macro/MacroPanel.h"
 #include "macro/MacroTable.h"
@@ -146,6 +147,11 @@ bool Application::Start() {
                                                            *desktop.netPrompts, *desktop.keyring,
                                                            *chatWindows, *chatWindows, *this, *this, clock});
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
+    gamePlugin = std::make_unique<PluginGameSource>(*this);
+    connect(gamePlugin.get(), &PluginGameSource::GameFolderReported, this,
+            &MapPackMakerDialog::OfferGameFolder);
+    gamePlugin->Listen();
+    gameLink->SetPluginSource(gamePlugin.get());
     gameLink->SetClientChooser(
         [this](const QStringList& titles) { return ChooseGameClient(titles, mainWindow); });
     positionTimer = std::make_unique<PositionTimer>(*gameLink);

@@ -137,7 +137,7 @@ bool ChannelState::OnMemberLeft(QByteArrayView nick) {
     return true;
 }
 
-bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard) {
+bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard, int facet) {
     if (services.environment->DebugMode())
         Show("Rec: " + nick.toByteArray() + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
              QByteArray::number(z));
@@ -149,6 +149,7 @@ bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, in
     member->trail[0] = member->position;
     // Positions are kept in 16 bits, taken modulo 65536 as signed values.
     member->position = {int16_t(uint16_t(x)), int16_t(uint16_t(y)), int16_t(uint16_t(z))};
+    member->facet = int16_t(uint16_t(facet));
     if (member->shard != int16_t(uint16_t(shard))) {
         member->shard = int16_t(uint16_t(shard));
         if (member->mapState == 0)
@@ -420,11 +421,12 @@ void ChannelState::OnQuit(QByteArrayView event) {
 }
 
 void ChannelState::OnPos(QByteArrayView event) {
-    const EventWords w = SplitEventWords(event.chopped(1), 6, true);
+    // "pos NICK X Y Z SHARD [FACET]": no facet is Felucca.
+    const EventWords w = SplitEventWords(event.chopped(1), 7, true);
     if (w.count < 2)
         return;
     auto number = [&w](int i) { return int(ParseDecimal(w.Word(i))); };
-    if (!OnMemberPosition(w.Word(1), number(2), number(3), number(4), number(5))) {
+    if (!OnMemberPosition(w.Word(1), number(2), number(3), number(4), number(5), number(6))) {
         RequestChannelRefresh();
         return;
     }

@@ -67,7 +67,7 @@ public:
     ChannelMember* FindMember(QByteArrayView nick) const;
     int FindMemberRow(QByteArrayView nick) const { return list.FindRow(nick.toByteArray()); }
     bool OnMemberLeft(QByteArrayView nick);
-    bool OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard);
+    bool OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard, int facet = 0);
     bool OnMemberMarker(QByteArrayView nick, int x, int y, QByteArrayView text);
     // Deletes a member's record; map views drop the members that left while drawing.
     void RemoveMember(const ChannelMember* member);
