@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +64,13 @@ private slots:
         friendly.Link().SendLine("/join #trip");
         QTRY_VERIFY(MemberIn(friendly, "#trip", "Walker"));
 
+        // The client's window is there too, but held by another program: memory reading would
+        // not take it, while the plugin finds it by the process id for typing into the game.
+        player.windows.window = 42;
+        player.windows.processId = quint32(getpid());
+        player.windows.title = "ClassicUO - Walker";
+        player.windows.heldElsewhere.insert(42);
+        PluginHost::titles.clear();
         PluginHost host;
         QVERIFY(host.Install());
         host.Connected();
@@ -70,6 +78,12 @@ private slots:
         host.Move(1400, 1700, 5);
         QVERIFY(RunUntil(host, [&] { return player.app->Game().IsAttached(); }));
         QVERIFY(player.ConsoleText().contains("Attached to UO through the client plugin"));
+        QCOMPARE(player.app->Game().Window(), GameWindow(42));
+        // The position goes into the client's title through the plugin.
+        QVERIFY(RunUntil(host, [&] { return !PluginHost::titles.isEmpty(); }));
+        QVERIFY2(PluginHost::titles.last().startsWith("ClassicUO - Walker - ") &&
+                     PluginHost::titles.last().endsWith(" [1400 1700 5]"),
+                 qPrintable(PluginHost::titles.last()));
 
         QVERIFY(RunUntil(host, [&] {
             const ChannelMember* walker = MemberIn(friendly, "#trip", "Walker");
