@@ -8,6 +8,19 @@
 static constexpr qsizetype kMaxMessage = 1500;
 static constexpr qsizetype kMaxTopic = 300;
 static constexpr qsizetype kMaxChannelsPerClient = 20;
+// The game numbers its maps 0 (Felucca) to 5 (Ter Mur); later maps may come.
+static constexpr qint32 kMaxFacet = 255;
+
+// "#c pos NICK X Y Z SHARD", with the facet after the shard when it is not Felucca, so that
+// clients that know only Felucca read the line as before.
+static QByteArray PositionEvent(const QByteArray& channel, const Session& session) {
+    const QByteArray x = QByteArray::number(session.x), y = QByteArray::number(session.y),
+                     z = QByteArray::number(session.z), shard = QByteArray::number(session.account.shard);
+    if (session.facet)
+        return ChannelEvent(channel,
+                            {"pos", session.account.nick, x, y, z, shard, QByteArray::number(session.facet)});
+    return ChannelEvent(channel, {"pos", session.account.nick, x, y, z, shard});
+}
 
 Channel* Server::MemberChannel(Session& session, const QByteArray& name, Member** member) {
     Channel* channel = channels.value(name);
@@ -83,11 +96,8 @@ void Server::FillMember(Session& session, Channel& channel, bool includeSelf) {
                                          : other.account.nick;
             to.Send(ChannelEvent(channel.name, {"modei", setter, letters, nicks}));
         }
-        if (!channel.Has('p') && (other.x || other.y)) {
-            to.Send(ChannelEvent(channel.name, {"pos", other.account.nick, QByteArray::number(other.x),
-                                                QByteArray::number(other.y), QByteArray::number(other.z),
-                                                QByteArray::number(other.account.shard)}));
-        }
+        if (!channel.Has('p') && (other.x || other.y))
+            to.Send(PositionEvent(channel.name, other));
     }
 }
 
@@ -265,22 +275,24 @@ void Server::CmdPos(Session& session, const QByteArray& args) {
     QByteArray rest;
     const std::optional<qint32> x = ParseNumber(TakeWord(args, &rest));
     const std::optional<qint32> y = ParseNumber(TakeWord(rest, &rest));
-    const std::optional<qint32> z = ParseNumber(rest.trimmed());
-    if (!x || !y || !z) {
-        Error(session, "Usage: /pos x y z");
+    const std::optional<qint32> z = ParseNumber(TakeWord(rest, &rest));
+    // The facet is optional: clients that know only Felucca send three numbers.
+    const QByteArray facetWord = rest.trimmed();
+    const std::optional<qint32> facet = facetWord.isEmpty() ? 0 : ParseNumber(facetWord);
+    if (!x || !y || !z || !facet || *facet < 0 || *facet > kMaxFacet) {
+        Error(session, "Usage: /pos x y z [facet]");
         return;
     }
     session.x = *x;
     session.y = *y;
     session.z = *z;
+    session.facet = *facet;
     for (Channel* channel : std::as_const(session.channels)) {
         if (channel->Has('p'))
             continue;
         // Positions wait for the end of the pass: a newer one replaces an older one, and the
         // channel's lines of the pass go out as one block shared by all members.
-        channel->Find(&session)->position = ChannelEvent(
-            channel->name, {"pos", session.account.nick, QByteArray::number(*x), QByteArray::number(*y),
-                            QByteArray::number(*z), QByteArray::number(session.account.shard)});
+        channel->Find(&session)->position = PositionEvent(channel->name, session);
         if (observer)
             observer->PositionChanged(*channel, session);
         if (!channel->positionsPending) {

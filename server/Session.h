@@ -38,6 +38,7 @@ struct Session {
     qint32 x = 0;
     qint32 y = 0;
     qint32 z = 0;
+    qint32 facet = 0; // the game's map number; 0 Felucca
     QList<Channel*> channels;
     QSet<Session*> partners; // private conversation partners, told of nick changes
     QByteArray quitReason;

@@ -156,8 +156,8 @@ void WebViewers::Watch(Viewer* viewer, const QByteArray& name) {
 QJsonArray WebViewers::PositionOf(const Session& member) const {
     const auto track = tracks.constFind(&member);
     if (track != tracks.constEnd())
-        return {Text(member.account.nick), track->x, track->y, track->z, track->shard};
-    return {Text(member.account.nick), member.x, member.y, member.z, member.account.shard};
+        return {Text(member.account.nick), track->x, track->y, track->z, track->shard, track->facet};
+    return {Text(member.account.nick), member.x, member.y, member.z, member.account.shard, member.facet};
 }
 
 QList<QByteArray> WebViewers::Snapshot(const Channel& channel) const {
@@ -181,7 +181,7 @@ QList<QByteArray> WebViewers::Snapshot(const Channel& channel) const {
         if (positions && (session.x || session.y)) {
             const QJsonArray position = PositionOf(session);
             entry.insert(QStringLiteral("pos"),
-                         QJsonArray{position[1], position[2], position[3], position[4]});
+                         QJsonArray{position[1], position[2], position[3], position[4], position[5]});
             QJsonArray trail;
             for (const auto& [x, y] : tracks.value(&session).trail) {
                 if (x || y)
@@ -325,6 +325,7 @@ void WebViewers::PositionChanged(const Channel& channel, const Session& member) 
         track.z = member.z;
     }
     track.shard = member.account.shard;
+    track.facet = member.facet;
     if (Batch* batch = BatchOf(channel); batch && !batch->moved.contains(&member))
         batch->moved.append(&member);
 }

@@ -53,7 +53,7 @@ public:
 private:
     struct Viewer;
     struct Track {
-        qint32 x = 0, y = 0, z = 0, shard = 0;
+        qint32 x = 0, y = 0, z = 0, shard = 0, facet = 0;
         std::array<std::pair<qint32, qint32>, 5> trail{}; // earlier places, newest first
     };
     struct Mark {

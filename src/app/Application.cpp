@@ -29,6 +29,7 @@
 #include "macro/RemoteControlDialog.h"
 #include "map/MapPackDialog.h"
 #include "map/MapWindowManager.h"
+#include "mappack/MapPackMakerDialog.h"
 #include "net/DesktopKeyring.h"
 #include "net/QtNetPrompts.h"
 #include "net/ServerLink.h"
@@ -156,6 +157,11 @@ bool Application::Start() {
         link->JoinAfterNextLogin(
             LoadOpenChannels(profile, *desktop.keyring, ChannelKeysEntry(profile.Path())));
     gameLink = std::make_unique<GameLink>(*desktop.windows, settings, *link, *this, *link, *this);
+    gamePlugin = std::make_unique<PluginGameSource>(*this);
+    connect(gamePlugin.get(), &PluginGameSource::GameFolderReported, this,
+            &MapPackMakerDialog::OfferGameFolder);
+    gamePlugin->Listen();
+    gameLink->SetPluginSource(gamePlugin.get());
     gameLink->SetClientChooser(
         [this](const QStringList& titles) { return ChooseGameClient(titles, mainWindow); });
     positionTimer = std::make_unique<PositionTimer>(*gameLink);

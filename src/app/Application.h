@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/ProfileStore.h"
 #include "game/GameLink.h"
+#include "game/PluginGameSource.h"
 #include "macro/MacroPanel.h"
 #include "net/BugSink.h"
 #include "net/ConnectionInfo.h"
@@ -159,6 +160,7 @@ private:
     QPointer<ServerConsole> console;
     std::unique_ptr<ChatWindowManager> chatWindows;
     std::unique_ptr<ServerLink> link;
+    std::unique_ptr<PluginGameSource> gamePlugin; // outlives the link that may be attached to it
     std::unique_ptr<GameLink> gameLink;
     std::unique_ptr<PositionTimer> positionTimer;
     GameLauncher gameLauncher;

@@ -21,6 +21,7 @@ struct ChannelMember {
     int64_t positionTime = 0;              // when the position came, in milliseconds since the epoch
     std::array<MemberPosition, 5> trail{}; // earlier positions, newest first
     int16_t shard = 0;
+    int16_t facet = 0;    // the game's map number: 0 Felucca ... 5 Ter Mur
     int32_t mapState = 1; // 0 nothing pending, 1 new or moved to another shard, 2 left
     bool op = false;
     bool voice = false;

@@ -154,7 +154,7 @@ bool ChannelState::OnMemberLeft(QByteArrayView nick) {
     return true;
 }
 
-bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard) {
+bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard, int facet) {
     if (services.environment->DebugMode())
         Show("Rec: " + nick.toByteArray() + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
              QByteArray::number(z));
@@ -167,6 +167,7 @@ bool ChannelState::OnMemberPosition(QByteArrayView nick, int x, int y, int z, in
     // Positions are kept in 16 bits, taken modulo 65536 as signed values.
     member->position = {int16_t(uint16_t(x)), int16_t(uint16_t(y)), int16_t(uint16_t(z))};
     member->positionTime = QDateTime::currentMSecsSinceEpoch();
+    member->facet = int16_t(uint16_t(facet));
     if (member->shard != int16_t(uint16_t(shard))) {
         member->shard = int16_t(uint16_t(shard));
         if (member->mapState == 0)
@@ -469,11 +470,12 @@ void ChannelState::OnQuit(QByteArrayView event) {
 }
 
 void ChannelState::OnPos(QByteArrayView event) {
-    const EventWords w = SplitEventWords(event.chopped(1), 6, true);
+    // "pos NICK X Y Z SHARD [FACET]": no facet is Felucca.
+    const EventWords w = SplitEventWords(event.chopped(1), 7, true);
     if (w.count < 2)
         return;
     auto number = [&w](int i) { return int(ParseDecimal(w.Word(i))); };
-    if (!OnMemberPosition(w.Word(1), number(2), number(3), number(4), number(5))) {
+    if (!OnMemberPosition(w.Word(1), number(2), number(3), number(4), number(5), number(6))) {
         RequestChannelRefresh();
         return;
     }

@@ -72,7 +72,7 @@ public:
     ChannelMember* FindMember(QByteArrayView nick) const;
     int FindMemberRow(QByteArrayView nick) const;
     bool OnMemberLeft(QByteArrayView nick);
-    bool OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard);
+    bool OnMemberPosition(QByteArrayView nick, int x, int y, int z, int shard, int facet = 0);
     bool OnMemberMarker(QByteArrayView nick, int x, int y, QByteArrayView text);
     // Deletes a member's record at once (MemberRemoved first). Records of members who left
     // (map state 2) are deleted anyway at the end of the event-loop pass in which they left.

@@ -1,6 +1,7 @@
 #include "game/GameLink.h"
 
 #include "common/AppSettings.h"
+#include "game/PluginGameSource.h"
 #include "game/Sextant.h"
 #include "game/ShardNames.h"
 #include "net/Commands.h"
@@ -54,6 +55,8 @@ bool GameLink::IsGameInFrontFullScreen() {
 }
 
 void GameLink::AttachToGame(bool mayAsk) {
+    if (AttachToPlugin())
+        return;
     const QString unavailable = system.UnavailableReason();
     if (!unavailable.isEmpty()) {
         SayOnce(unavailableSaid, unavailable, 0);
@@ -75,6 +78,24 @@ void GameLink::AttachToGame(bool mayAsk) {
                            0);
     attached = true;
     emit AttachedChanged(true);
+}
+
+bool GameLink::AttachToPlugin() {
+    const int client = plugin ? plugin->AttachableClient() : 0;
+    if (!client)
+        return false;
+    const quint32 processId = plugin->Client(client)->processId;
+    pluginClient = client;
+    // Typing goes to the client's window; the position comes without one.
+    window = system.UnavailableReason().isEmpty() ? system.FindProcessWindow(processId) : 0;
+    ownTitle.clear();
+    writtenTitle.clear();
+    positionRead = false;
+    console.ConsoleMessage(
+        "Attached to UO through the client plugin: Process ID: " + QByteArray::number(processId, 16), 0);
+    attached = true;
+    emit AttachedChanged(true);
+    return true;
 }
 
 GameWindow GameLink::ChooseWindow(bool mayAsk) {
@@ -121,35 +142,69 @@ void GameLink::Detach() {
 void GameLink::ReadGamePosition() {
     if (!attached)
         return;
-    const int address = settings.UsingUOT2A ? settings.GoldTrackerSet : settings.TrackerSet;
-    char record[12];
-    const int error = system.ReadMemory(process, quint32(address), record, sizeof record);
-    if (error) {
-        DetachAfterReadError(error);
+    const std::optional<Reading> read = pluginClient ? ReadFromPlugin() : ReadFromMemory();
+    if (!read)
         return;
-    }
     positionRead = true;
-    // Read whether or not registered: the title written below is built on the client's own one.
-    const QString title = ReadTitle();
     if (connection.IsRegistered())
-        DetectShard(title);
-
-    const WorldPosition read{qFromLittleEndian<qint32>(record), qFromLittleEndian<qint32>(record + 4),
-                             qFromLittleEndian<qint32>(record + 8)};
-    if (read == position)
+        DetectShard(read->shardText);
+    facet = read->facet;
+    if (read->position == position)
         return;
-    position = {Fold(read.x, 6140), Fold(read.y, 4096), read.z};
+    position = {Fold(read->position.x, 6140), Fold(read->position.y, 4096), read->position.z};
     if (!position.x || !position.y || !settings.ShowSextantinUOtitlebar)
         return;
     writtenTitle = ownTitle + " - " + FormatSextant(position.x, position.y) + " [" +
                    QString::number(position.x) + ' ' + QString::number(position.y) + ' ' +
                    QString::number(position.z) + ']';
-    system.SetWindowTitle(window, writtenTitle);
+    WriteTitle(writtenTitle);
+}
+
+std::optional<GameLink::Reading> GameLink::ReadFromMemory() {
+    const int address = settings.UsingUOT2A ? settings.GoldTrackerSet : settings.TrackerSet;
+    char record[12];
+    const int error = system.ReadMemory(process, quint32(address), record, sizeof record);
+    if (error) {
+        DetachAfterReadError(error);
+        return std::nullopt;
+    }
+    // Read whether or not registered: the title written is built on the client's own one.
+    const QString title = ReadTitle();
+    return Reading{{qFromLittleEndian<qint32>(record), qFromLittleEndian<qint32>(record + 4),
+                    qFromLittleEndian<qint32>(record + 8)},
+                   0,
+                   title};
+}
+
+std::optional<GameLink::Reading> GameLink::ReadFromPlugin() {
+    const PluginClientState* state = plugin->Client(pluginClient);
+    if (!state) {
+        console.ConsoleMessage("The game client has closed.  Detaching From UO.", 2);
+        DetachLostGame();
+        return std::nullopt;
+    }
+    if (window)
+        ReadTitle();
+    return Reading{state->position, state->facet, state->shard};
+}
+
+void GameLink::WriteTitle(const QString& title) {
+    if (pluginClient)
+        plugin->SetTitle(pluginClient, title);
+    else
+        system.SetWindowTitle(window, title);
 }
 
 // The client gets its own title back where ours is still on it, and is free for another copy
 // of the program.
 void GameLink::ReleaseGame() {
+    if (pluginClient) {
+        // An empty title gives the client its own.
+        if (!writtenTitle.isEmpty())
+            plugin->SetTitle(pluginClient, ownTitle);
+        pluginClient = 0;
+        return;
+    }
     const QString current = system.WindowTitle(window);
     const QString own = IsWrittenTitle(current) ? ownTitle : GameOwnTitle(current);
     if (own != current)
@@ -166,6 +221,10 @@ void GameLink::DetachAfterReadError(int error) {
     const QString advice = system.ReadErrorAdvice(error);
     if (!advice.isEmpty())
         SayOnce(adviceSaid, advice, 2);
+    DetachLostGame();
+}
+
+void GameLink::DetachLostGame() {
     // The server hears that the player is gone only where it can have heard of the player.
     if (positionRead) {
         sender.SendLine(Commands::SetServer(0));
@@ -215,7 +274,7 @@ void GameLink::ReportPosition(unsigned tick) {
     if (!attached || (!position.x && !position.y) || tick % 8)
         return;
     if (connection.IsRegistered())
-        sender.SendLine(Commands::Pos(position.x, position.y, position.z));
+        sender.SendLine(Commands::Pos(position.x, position.y, position.z, facet));
     mainTitle.SetMainWindowTitle(
         settings.ShowSextantInTitleBar
             ? FormatSextant(position.x, position.y)

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct AppSettings;
 class ConnectionInfo;
 class ConsoleSink;
 class LineSender;
+class PluginGameSource;
 
 // Where the position text goes in the program's own main window.
 class MainTitleSink {
@@ -27,8 +29,10 @@ using GameClientChooser = std::function<int(const QStringList& titles)>;
 // <sextant> [x y z]", possibly several times over from earlier runs); other titles are whole.
 QString GameOwnTitle(const QString& title);
 
-// The link to the game client: finds its window, reads the player's position from its memory,
-// reports it to the server and writes it into the client's title; types text into the client.
+// The link to the game client: follows the player's position, reports it to the server and writes
+// it into the client's title; types text into the client. A client running the plugin is taken
+// first, as the plugin reports the position; otherwise the position is read from the memory of
+// the game client whose window is found.
 // A client that another copy of the program on the same desktop is attached to is left alone.
 // The client's own title is given back on detaching and when the link ends.
 class GameLink : public QObject {
@@ -44,6 +48,7 @@ public:
     // The F5 command: detaches when attached, else tries to attach, asking among several clients.
     void ToggleGameAttach();
     void SetClientChooser(GameClientChooser choose) { chooser = std::move(choose); }
+    void SetPluginSource(PluginGameSource* source) { plugin = source; }
     // One read of the position record; a failed read detaches.
     void ReadGamePosition();
     // Every 8th tick: sends "/pos" (when registered) and sets the main window's title.
@@ -61,6 +66,8 @@ public:
     int ShardIndex() const { return shardIndex; }
     bool IsAttached() const { return attached; }
     WorldPosition Position() const { return position; }
+    // The game's map number of the position: 0 Felucca ... 5 Ter Mur.
+    int Facet() const { return facet; }
     GameWindow Window() const { return window; }
     // Whether the game (attached or not) is the active window and fills its screen.
     bool IsGameInFrontFullScreen();
@@ -76,10 +83,21 @@ signals:
 private:
     // The free game window to attach to; 0 when there is none or the player chose none.
     GameWindow ChooseWindow(bool mayAsk);
+    bool AttachToPlugin();
+    // One position with the text the shard is recognised in; nullopt when the read detached.
+    struct Reading {
+        WorldPosition position;
+        int facet = 0;
+        QString shardText;
+    };
+    std::optional<Reading> ReadFromMemory();
+    std::optional<Reading> ReadFromPlugin();
+    void WriteTitle(const QString& title);
     void Detach();
     void ReleaseGame();
     bool IsWrittenTitle(const QString& title) const;
     void DetachAfterReadError(int error);
+    void DetachLostGame();
     QString ReadTitle();
     void DetectShard(const QString& title);
     void SayOnce(bool& said, const QString& text, int level);
@@ -107,6 +125,9 @@ private:
     QString ownTitle;
     QString writtenTitle;
     GameClientChooser chooser;
+    PluginGameSource* plugin = nullptr;
+    int pluginClient = 0; // the plugin's client attached to; 0 when reading memory
+    int facet = 0;
     bool unavailableSaid = false;
     bool adviceSaid = false;
     bool severalSaid = false;

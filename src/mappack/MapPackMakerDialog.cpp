@@ -35,12 +35,25 @@ QHBoxLayout* WithBrowseButton(QWidget* field, QPushButton* browse) {
 
 } // namespace
 
+namespace {
+QString reportedGameFolder;
+} // namespace
+
+void MapPackMakerDialog::OfferGameFolder(const QString& folder) {
+    reportedGameFolder = folder;
+}
+
 QStringList MapPackMakerDialog::MakeMapPack(QWidget* parent, const QString& outDir) {
     const QString folder =
         outDir.isEmpty()
             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/maps")
             : outDir;
-    MapPackMakerDialog dialog(folder, FindGameFolders(QDir::homePath()), parent);
+    QStringList gameFolders = FindGameFolders(QDir::homePath());
+    if (!reportedGameFolder.isEmpty()) {
+        gameFolders.removeAll(reportedGameFolder);
+        gameFolders.prepend(reportedGameFolder);
+    }
+    MapPackMakerDialog dialog(folder, gameFolders, parent);
     return dialog.exec() == QDialog::Accepted ? dialog.Files() : QStringList();
 }
 

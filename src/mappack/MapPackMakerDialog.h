@@ -27,6 +27,8 @@ public:
     // program's own data folder when empty). Returns the four written files in the order 1:1, 2:1,
     // 4:1, 8:1, or an empty list when the player closed the dialog without a map pack.
     static QStringList MakeMapPack(QWidget* parent, const QString& outDir);
+    // A game folder that the running game reported: offered first from now on.
+    static void OfferGameFolder(const QString& folder);
 
     // `gameFolders` are offered in the game folder's list, the first one chosen.
     MapPackMakerDialog(const QString& outDir, const QStringList& gameFolders, QWidget* parent = nullptr);

@@ -45,7 +45,8 @@ QByteArray Unregister(const QByteArray& channel);
 QByteArray ClientState(uint32_t listener, const QByteArray& channel);
 
 // Game link and maps. Pos(0, 0, 0) and SetServer(0) are the resets sent on detach.
-QByteArray Pos(int x, int y, int z);
+// The facet (the game's map number) is sent only when it is not Felucca, 0.
+QByteArray Pos(int x, int y, int z, int facet = 0);
 QByteArray SetServer(int shard);
 QByteArray MarkerAct(const QByteArray& channel, int x, int y, const QByteArray& text);
 QByteArray BugReport(int x, int y, const QByteArray& text);

@@ -33,6 +33,7 @@ public:
     QString UnavailableReason() const override { return unavailableReason; }
     QString ReadErrorAdvice(int) const override { return readErrorAdvice; }
     QList<GameWindow> FindGameWindows(const QString& className) override;
+    GameWindow FindProcessWindow(quint32 id) override { return id && id == processId ? window : 0; }
     bool HoldWindow(GameWindow w) override;
     void ReleaseWindow(GameWindow w) override { held.remove(w); }
     bool IsHeldElsewhere(GameWindow w) override { return heldElsewhere.contains(w); }

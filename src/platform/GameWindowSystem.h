@@ -28,6 +28,8 @@ public:
 
     // Every game window: those of the class first, then those only recognised by their title.
     virtual QList<GameWindow> FindGameWindows(const QString& className) = 0;
+    // The top-level window of the process (by its _NET_WM_PID on X11); 0 when it has none.
+    virtual GameWindow FindProcessWindow(quint32 processId) = 0;
     // Marks the window as held by this program, so that another copy of the program on the same
     // desktop leaves it alone; false when another copy holds it. A mark ends with the program that
     // made it, also when that program crashes.

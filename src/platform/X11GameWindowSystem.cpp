@@ -189,6 +189,13 @@ public:
         return byClass + byTitle;
     }
 
+    GameWindow FindProcessWindow(quint32 processId) override {
+        if (!display || !processId)
+            return 0;
+        DrainEvents();
+        return SearchByProcess(DefaultRootWindow(display), processId, 0);
+    }
+
     // The mark is the ownership of a selection named after the window. The X server gives a
     // selection up by itself when the connection of its owner closes, so a program that crashed
     // holds nothing.
@@ -364,6 +371,31 @@ private:
         }
         if (children)
             XFree(children);
+    }
+
+    // The first client window (one with a class hint) of the process, where Search looks too.
+    GameWindow SearchByProcess(Window parent, quint32 processId, int depth) {
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
+            return 0;
+        GameWindow found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            const Window child = children[i];
+            XClassHint hint{};
+            if (XGetClassHint(display, child, &hint)) {
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+                if (WindowProcessId(child) == processId)
+                    found = child;
+            } else if (depth < 2) {
+                found = SearchByProcess(child, processId, depth + 1);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
     }
 
     Atom HoldSelection(GameWindow window) {

@@ -338,6 +338,30 @@ private slots:
         QCOMPARE(maps.calls.last(), QByteArray("overlay *chan "));
     }
 
+    // "pos NICK X Y Z SHARD [FACET]": servers that know only Felucca send no facet.
+    void positionFacet_data() {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<int>("shard");
+        QTest::addColumn<int>("facet");
+        QTest::newRow("no facet") << QByteArray("pos bob 10 20 0 3") << 3 << 0;
+        QTest::newRow("Ilshenar") << QByteArray("pos bob 10 20 0 3 2") << 3 << 2;
+        QTest::newRow("Ter Mur") << QByteArray("pos bob 10 20 0 1 5") << 1 << 5;
+        QTest::newRow("not a number") << QByteArray("pos bob 10 20 0 1 x") << 1 << 0;
+        QTest::newRow("more words") << QByteArray("pos bob 10 20 0 1 4 9") << 1 << 4;
+    }
+    void positionFacet() {
+        QFETCH(QByteArray, event);
+        QFETCH(int, shard);
+        QFETCH(int, facet);
+        Join({"bob"});
+        ChannelMember* bob = channel->FindMember("bob");
+        bob->facet = 1;
+        Feed({Ev(event)});
+        QCOMPARE(bob->position.x, int16_t(10));
+        QCOMPARE(bob->shard, int16_t(shard));
+        QCOMPARE(bob->facet, int16_t(facet));
+    }
+
     void attribSetsAppearance() {
         Join({"bob"});
         Feed({Ev("attrib bob 255 16 Times New Roman")});

@@ -10,6 +10,11 @@
 #include <dlfcn.h>
 #include <vector>
 
+// The server's map change: the general-information packet 0xBF, subcommand 8, the map's number.
+inline QByteArray MapChange(int map) {
+    return QByteArray::fromHex("bf00060008") + char(map);
+}
+
 // Loads libvantor-link.so as the open-source game client does: dlopen, Install with a header
 // that the client fills in with its own functions and reads the plugin's callbacks back from,
 // then calls those as the game runs. Each host loads its own copy of the library, so that every

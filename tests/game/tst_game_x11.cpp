@@ -180,6 +180,16 @@ private slots:
             QCOMPARE(system->WindowProcessId(window), quint32(fakegame.processId()));
     }
 
+    // The window of a process reported by the game-client plugin, whatever its class and title.
+    void findsWindowByProcessId() {
+        QVERIFY(game.Start(FAKEGAME_PATH, {"--class", "ClassicUO", "--title", "ClassicUO - Walker"}));
+        std::unique_ptr<GameWindowSystem> system = CreateGameWindowSystem();
+        const GameWindow window = system->FindProcessWindow(quint32(fakegame.processId()));
+        QVERIFY(window);
+        QCOMPARE(system->WindowTitle(window), QStringLiteral("ClassicUO - Walker"));
+        QCOMPARE(system->FindProcessWindow(quint32(fakegame.processId()) + 100000), GameWindow(0));
+    }
+
     // What a window manager says of the active window and of the game's state, set here by hand,
     // tells whether the game is in front full screen; so does a game window covering its screen.
     void gameInFrontFullScreen_data() {

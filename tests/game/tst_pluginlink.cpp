@@ -66,10 +66,6 @@ QByteArray Big16(int value) {
     return QByteArray(1, char(value >> 8)) + char(value & 0xff);
 }
 
-QByteArray MapChange(int map) {
-    return QByteArray::fromHex("bf00060008") + char(map);
-}
-
 // The login server's list of shards: [0xA8][length:2][flags][count:2] and 40 bytes a shard.
 QByteArray ServerList(const QList<QPair<int, QByteArray>>& servers) {
     QByteArray body = QByteArray(1, char(0x5d)) + Big16(int(servers.size()));

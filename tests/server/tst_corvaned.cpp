@@ -465,11 +465,46 @@ private slots:
         QVERIFY(ben->WaitFor(bug));
     }
 
+    // The facet is an optional fourth number, relayed after the shard only when it isn't Felucca.
+    void positionFacet() {
+        Client walker = NewClient("Walker");
+        Client watcher = NewClient("Watcher");
+        QVERIFY(walker && watcher);
+        walker->Send("/join #facets");
+        walker->Sync();
+        watcher->Send("/join #facets");
+        watcher->Sync();
+        walker->Sync();
+        const QList<QPair<QByteArray, QByteArray>> cases = {
+            {"/pos 1 2 3", "#facets pos Walker 1 2 3 1 "},
+            {"/pos 1 2 3 0", "#facets pos Walker 1 2 3 1 "},
+            {"/pos 4 5 -6 2", "#facets pos Walker 4 5 -6 1 2 "},
+            {"/pos 7 8 9 5 ", "#facets pos Walker 7 8 9 1 5 "},
+            {"/pos 1 2 3 x", "$serror Usage: /pos x y z [facet]"},
+            {"/pos 1 2 3 -1", "$serror Usage: /pos x y z [facet]"},
+            {"/pos 1 2 3 256", "$serror Usage: /pos x y z [facet]"},
+            {"/pos 1 2 3 4 5", "$serror Usage: /pos x y z [facet]"},
+        };
+        for (const auto& [command, line] : cases) {
+            walker->Send(command);
+            const QList<QByteArray> toWalker = walker->Sync();
+            const QList<QByteArray> heard = line.startsWith('$') ? toWalker : watcher->Sync();
+            QVERIFY2(Contains(heard, line), command.constData());
+        }
+        // A joiner hears the last position with its facet.
+        walker->Send("/pos 10 20 0 3");
+        walker->Sync();
+        Client late = NewClient("Late");
+        QVERIFY(late);
+        late->Send("/join #facets");
+        QVERIFY(Contains(late->Sync(), "#facets pos Walker 10 20 0 1 3 "));
+    }
+
     void malformedInput() {
         Client client = NewClient("Messy");
         const QList<QPair<QByteArray, QByteArray>> cases = {
-            {"/pos a b c", "$serror Usage: /pos x y z"},
-            {"/pos 1 2", "$serror Usage: /pos x y z"},
+            {"/pos a b c", "$serror Usage: /pos x y z [facet]"},
+            {"/pos 1 2", "$serror Usage: /pos x y z [facet]"},
             {"/frobnicate", "$serror Unknown command /frobnicate"},
             {"/join", "$serror /join needs arguments"},
             {"/join nohash", "$serror Invalid channel name nohash"},

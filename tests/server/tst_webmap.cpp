@@ -284,13 +284,13 @@ void WebMapTest::viewerSeesOnlyItsOwnChannels() {
     QCOMPARE(members.size(), 2);
     const QJsonObject bobEntry = members[1].toObject();
     QCOMPARE(bobEntry.value("nick").toString(), QStringLiteral("BOB"));
-    QCOMPARE(bobEntry.value("pos").toArray(), (QJsonArray{1400, 1700, 0, 1})); // x, y, z, shard
+    QCOMPARE(bobEntry.value("pos").toArray(), (QJsonArray{1400, 1700, 0, 1, 0})); // x, y, z, shard, facet
 
     // A move arrives as an update, with the earlier place in the trail of the next snapshot.
-    bob->Send("/pos 1410 1705 0");
+    bob->Send("/pos 1410 1705 0 2");
     const QJsonObject update = viewer.Next(QStringLiteral("update"));
     QCOMPARE(update.value("events").toArray().last().toArray(),
-             (QJsonArray{QStringLiteral("pos"), QStringLiteral("BOB"), 1410, 1705, 0, 1}));
+             (QJsonArray{QStringLiteral("pos"), QStringLiteral("BOB"), 1410, 1705, 0, 1, 2}));
 
     // Joining a channel in the chat lists it; asking for one the account is not in closes the
     // viewer without a word of the channel.
