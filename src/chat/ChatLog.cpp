@@ -1,5 +1,6 @@
 #include "chat/ChatLog.h"
 #include "common/ColourMarks.h"
+#include "common/OwnerOnly.h"
 #include "common/WireText.h"
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -150,9 +151,8 @@ void ChatLogBook::Write(Log& log) {
     if (!log.file) {
         // Private conversations are in these files: a new one is readable by the player only.
         auto file = std::make_unique<QFile>(log.path);
-        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         if (!QDir().mkpath(QFileInfo(log.path).path()) ||
-            !file->open(QIODevice::Append | QIODevice::Unbuffered, ownerOnly)) {
+            !file->open(QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly)) {
             Fail(log, file->errorString());
             return;
         }

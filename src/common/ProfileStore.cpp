@@ -1,4 +1,5 @@
 #include "common/ProfileStore.h"
+#include "common/OwnerOnly.h"
 #include "common/WireText.h"
 #include <QFile>
 #include <QFileInfo>
@@ -162,8 +163,7 @@ bool ProfileStore::WriteInt(const QString& section, const QString& key, int valu
 bool ProfileStore::Save(const QStringList& newLines) {
     QSaveFile file(path);
     // Settings are the player's own: readable by nobody else, also where an older file was.
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
         return false;
     QByteArray bytes;
     for (const QString& line : newLines)

@@ -1,5 +1,6 @@
 #include "mappack/MapPackMaker.h"
 
+#include "common/OwnerOnly.h"
 #include "mappack/GameFile.h"
 #include "mappack/IndexedBmp.h"
 #include "mappack/MapBlocks.h"
@@ -65,7 +66,7 @@ public:
     bool WriteStep(int step, const WorldPicture& world, PaletteMapper& mapper, QString& message) {
         const int factor = 1 << step;
         auto file = std::make_unique<QSaveFile>(m_dir.filePath(MapPackFileName(step)));
-        if (!file->open(QIODevice::WriteOnly)) {
+        if (!file->open(QIODevice::WriteOnly) || !file->setPermissions(kOwnerOnly)) {
             message = WriteError(*file);
             return false;
         }

@@ -1,6 +1,7 @@
 #include "net/Autoexec.h"
 
 #include "common/AppSettings.h"
+#include "common/OwnerOnly.h"
 #include "common/WireText.h"
 #include "net/LineSender.h"
 
@@ -67,6 +68,6 @@ QByteArray AutoexecBytesToWrite(const QString& text, const AutoexecScript& origi
 
 bool WriteAutoexecScript(const QString& path, const QString& text, const AutoexecScript& original) {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(AutoexecBytesToWrite(text, original)) >= 0 &&
-           file.commit();
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnly) &&
+           file.write(AutoexecBytesToWrite(text, original)) >= 0 && file.commit();
 }

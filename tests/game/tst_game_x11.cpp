@@ -21,13 +21,6 @@ struct RecordingTitle : MainTitleSink {
     void SetMainWindowTitle(const QString& title) override { titles << title; }
 };
 
-QByteArray Repeated(const QByteArray& line, int count) {
-    QByteArray lines;
-    for (int i = 0; i < count; ++i)
-        lines += line;
-    return lines;
-}
-
 } // namespace
 
 // The real X11 link against fakegame, a child of this process (so even Yama's scope 1 allows the
@@ -83,8 +76,8 @@ private slots:
         QVERIFY(std::any_of(f.console.lines.begin(), f.console.lines.end(),
                             [&](const ConsoleLine& line) { return line.text.startsWith(attached); }));
         QCOMPARE(link.Position(), (WorldPosition{1400, 1700, 5}));
-        // The shard is asked for on every read until the server confirms it.
-        QCOMPARE(f.server.Exchange("$setserver 2\r\n"), Repeated("/setserver 2\r", 8) + "/pos 1400 1700 5\r");
+        // The shard is sent once, not on every read while the server has not confirmed it yet.
+        QCOMPARE(f.server.Exchange("$setserver 2\r\n"), QByteArray("/setserver 2\r/pos 1400 1700 5\r"));
         tick(8);
         QCOMPARE(f.server.Exchange(""), QByteArray("/pos 1400 1700 5\r"));
         QCOMPARE(mainTitle.titles, (QStringList{"6° 41'S 5° 25'E", "6° 41'S 5° 25'E"}));

@@ -212,6 +212,8 @@ void TestPreferences::missingScriptIsCreatedFromTheBox() {
     box->insertPlainText(QString::fromUtf8("\xc3\xa9llo"));
     ClickOk(sheet);
     QCOMPARE(p.Script(), "/join #a\n/msg #a h\xc3\xa9llo");
+    QCOMPARE(QFile::permissions(p.scriptPath) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TestPreferences::enterMeansOk_data() {
