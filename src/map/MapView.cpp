@@ -700,11 +700,13 @@ void MapView::FallBackToClothMap(bool invalid, const QString& message) {
     UpdateActions();
     QTimer::singleShot(0, this, [this, invalid, message] {
         const QPointer<MapView> self(this);
-        if (!invalid)
-            AskForMapPack(OverviewStyle);
-        else
+        // A damaged pack is refused with what is wrong, then another folder (or making a pack
+        // from the game files) is offered at once.
+        if (invalid)
             services.prompts->MessageBox(message + QStringLiteral("\nThe cloth map is shown instead."),
                                          QStringLiteral("Map Pack"));
+        if (self)
+            AskForMapPack(OverviewStyle);
         if (self)
             update();
     });

@@ -378,15 +378,19 @@ private slots:
         QVERIFY(!view);
     }
 
+    // A damaged pack is refused with what is wrong, and another folder is offered at once.
     void invalidMapPackFallsBackToTheClothMap() {
         QTemporaryDir packDir;
         QVERIFY(WritePackFile(packDir.filePath("vellum8.bmp"), 768, 512, 4000));
         pack->SetFolder(packDir.path());
+        bool asked = false;
+        whileAsking = [&] { asked = true; };
         view->SetStyle(OverviewStyle);
         Paint();
         QCOMPARE(view->style, int(ClothMapStyle));
         QTRY_COMPARE(prompts.boxes.size(), 1);
         QVERIFY(prompts.boxes[0].contains("vellum8.bmp"));
+        QTRY_VERIFY(asked);           // another folder, or making a pack, is offered at once
         const QImage image = Paint(); // the cloth map, no dialog again
         QVERIFY(image.pixel(200, 150) != qRgb(0, 0, 0));
         QCOMPARE(prompts.boxes.size(), 1);
