@@ -14,23 +14,6 @@
 
 namespace {
 
-// Generous: the machine may be loaded, positions are reported every four seconds, and the plugin
-// tries to reconnect once a second.
-constexpr int kLimitMs = 30000;
-
-// Runs the game's frames and the programs' event loops side by side until done() holds.
-bool RunUntil(PluginHost& host, const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kLimitMs)
-            return false;
-        host.Tick();
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 const ChannelMember* MemberIn(const ProgramCore& core, const QByteArray& channel, const QByteArray& nick) {
     ChannelWindow* window = core.Chat().Channel(channel);
     return window ? window->State().FindMember(nick) : nullptr;

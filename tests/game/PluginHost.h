@@ -2,12 +2,15 @@
 #include "../../tools/vantor-link/PluginHeader.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <vector>
 
 // The server's map change: the general-information packet 0xBF, subcommand 8, the map's number.
@@ -81,3 +84,17 @@ private:
     PluginHeader callbacks{};
     bool closed = false;
 };
+
+// Runs the game's frames and the programs' event loops side by side until done() holds. The limit
+// is generous: the machine may be loaded, and the plugin reconnects only once a second.
+inline bool RunUntil(PluginHost& host, const std::function<bool()>& done, int limitMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        host.Tick();
+        QTest::qWait(5);
+    }
+    return true;
+}

@@ -44,19 +44,6 @@ struct Vantor {
     }
 };
 
-// Runs the game's frames and Vantor's event loop side by side until done() holds.
-bool RunUntil(PluginHost& host, const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kLimitMs)
-            return false;
-        host.Tick();
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 std::string SocketPath() {
     std::string problem;
     return LinkSocketPath(problem);
