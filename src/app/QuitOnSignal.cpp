@@ -1,7 +1,6 @@
 #include "app/QuitOnSignal.h"
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,8 +45,7 @@ void QuitOnSignal::Quit() {
     char bytes[16];
     while (::read(wakeFds[1], bytes, sizeof bytes) > 0) {
     }
-    // Ends the loops that run now (a modal dialog's as well) without asking any window; the
-    // posted exit also ends the main loop when the signal came before it started.
+    // Ends the loops that run now (a modal dialog's as well) without asking any window.
+    requested = true;
     QCoreApplication::exit(0);
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }

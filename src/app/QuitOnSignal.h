@@ -12,8 +12,13 @@ public:
     explicit QuitOnSignal(QObject* parent = nullptr);
     ~QuitOnSignal() override;
 
+    // True once a signal asked to quit. A signal handled in a wait while the program starts (a
+    // keyring read) comes before the main loop, which could not see it; main checks this first.
+    bool Requested() const { return requested; }
+
 private:
     void Quit();
 
     QSocketNotifier* notifier = nullptr;
+    bool requested = false;
 };

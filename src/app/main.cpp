@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
         app.SetPlatformReport(platformReport);
         if (commandLine.connect)
             app.RequestConnect(commandLine.server);
-        if (app.Start())
+        const bool started = app.Start();
+        if (quitOnSignal.Requested())
+            result = 0; // asked to quit while starting: end as the Exit command does
+        else if (started)
             result = QApplication::exec();
     }
     return result;

@@ -1,20 +1,24 @@
 #include "net/DesktopKeyring.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
 const QString kService = QStringLiteral("Vantor");
 
-// Runs a keychain job to its end; the caller's dialog flow needs the answer before going on.
+// Runs a keychain job to its end; the caller's dialog flow needs the answer before going on. A
+// quit (the desktop logging out) ends every event loop and lets no new one run, while the keyring's
+// answer may still be on its way: events are handled here until it comes, so that it never lands
+// on a job that is gone.
 QKeychain::Error Run(QKeychain::Job& job, const QString& account) {
     job.setAutoDelete(false);
     job.setKey(account);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
     job.start();
-    loop.exec();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return job.error();
 }
 

@@ -1,3 +1,4 @@
+#include "../common/PrivateSessionBus.h"
 #include "ChatFakes.h"
 #include "app/MainWindow.h"
 #include "app/MentionAlerts.h"
@@ -18,8 +19,6 @@
 #include "platform/FreedesktopNotifier.h"
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -57,35 +56,6 @@ public slots:
                 const QStringList&, const QVariantMap&, int) {
         shown.append({replaces, summary, body});
         return 40 + uint(shown.size());
-    }
-};
-
-// A session bus of the test's own, started with dbus-run-session and ended with the test.
-struct PrivateSessionBus {
-    QProcess session;
-    QString address;
-    QStringList names;
-
-    bool Start() {
-        if (QStandardPaths::findExecutable("dbus-run-session").isEmpty())
-            return false;
-        session.start("dbus-run-session", {"--", "sh", "-c", "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat"});
-        QDeadlineTimer deadline(10000);
-        while (!session.canReadLine() && !deadline.hasExpired() && session.state() != QProcess::NotRunning)
-            session.waitForReadyRead(100);
-        address = QString::fromUtf8(session.readLine().trimmed());
-        return !address.isEmpty();
-    }
-    QDBusConnection Connect(const QString& name) {
-        names.append(name);
-        return QDBusConnection::connectToBus(address, name);
-    }
-    ~PrivateSessionBus() {
-        for (const QString& name : std::as_const(names))
-            QDBusConnection::disconnectFromBus(name);
-        session.closeWriteChannel();
-        if (!session.waitForFinished(5000))
-            session.kill();
     }
 };
 
