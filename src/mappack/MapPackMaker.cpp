@@ -172,12 +172,14 @@ private:
 
 // The files of one source, opened and checked.
 struct OpenMaps {
+    explicit OpenMaps(const FacetSource& from) : source(from), size(FacetBlocks(from.facets[0])) {}
+
     const FacetSource& source;
     BlockSize size;
     MapBlocks blocks;
     std::unique_ptr<Statics> statics;
     bool staticsMissing = false;
-    double seconds = 0; // spent opening them
+    double seconds = 0; // spent opening and checking them
 };
 
 bool OpenSource(OpenMaps& maps, const MapPackOptions& options, QString& message) {
@@ -270,21 +272,22 @@ MapPackResult MakeMapPack(const QString& gameDir, const QString& outDir, const M
         total += Work(source);
     RunProgress run(progress, total);
     // Every facet's files are checked before any is drawn, so that a damaged one fails at once.
-    std::vector<std::unique_ptr<OpenMaps>> opened;
+    // They are opened again to be drawn: keeping them all open would keep all in memory.
     for (const FacetSource& source : sources) {
-        opened.push_back(std::make_unique<OpenMaps>(source, FacetBlocks(source.facets[0])));
-        if (!OpenSource(*opened.back(), options, result.message))
+        OpenMaps maps(source);
+        if (!OpenSource(maps, options, result.message))
             return result;
-        run.Advance(opened.back()->size.Blocks() * kOpened);
+        run.Advance(maps.size.Blocks() * kOpened);
     }
     PackWriter writer(outDir, progress);
-    for (std::unique_ptr<OpenMaps>& maps : opened) {
-        if (!DrawFacets(*maps, colours, options, run, writer, result)) {
+    for (const FacetSource& source : sources) {
+        OpenMaps maps(source);
+        if (!OpenSource(maps, options, result.message) ||
+            !DrawFacets(maps, colours, options, run, writer, result)) {
             result.cancelled = progress.Cancelled();
             result.facets.clear();
             return result;
         }
-        maps.reset(); // gives back what its unpacked entries hold
     }
     if (!writer.Commit(result.message)) {
         result.facets.clear();
