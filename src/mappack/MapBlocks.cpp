@@ -73,7 +73,8 @@ bool ReadUopIndex(const GameFile& file, QHash<quint64, UopEntry>& entries, QStri
 } // namespace
 
 bool MapBlocks::OpenMul(const QString& path, BlockSize size, QString& message) {
-    if (!m_file.Open(path, message))
+    // The facet's blocks come first; a wider map's further columns are not needed.
+    if (!m_file.Open(path, message, size.Blocks() * kBlockBytes))
         return false;
     if (m_file.Size() % kBlockBytes != 0) {
         message = QStringLiteral("%1 is truncated: %2 bytes is not a whole number of %3-byte map blocks.")

@@ -271,19 +271,16 @@ MapPackResult MakeMapPack(const QString& gameDir, const QString& outDir, const M
     for (const FacetSource& source : sources)
         total += Work(source);
     RunProgress run(progress, total);
-    // Every facet's files are checked before any is drawn, so that a damaged one fails at once.
-    // They are opened again to be drawn: keeping them all open would keep all in memory.
-    for (const FacetSource& source : sources) {
-        OpenMaps maps(source);
-        if (!OpenSource(maps, options, result.message))
-            return result;
-        run.Advance(maps.size.Blocks() * kOpened);
-    }
     PackWriter writer(outDir, progress);
     for (const FacetSource& source : sources) {
+        // One facet's files at a time: together they would fill the memory.
         OpenMaps maps(source);
-        if (!OpenSource(maps, options, result.message) ||
-            !DrawFacets(maps, colours, options, run, writer, result)) {
+        if (!OpenSource(maps, options, result.message)) {
+            result.facets.clear();
+            return result;
+        }
+        run.Advance(maps.size.Blocks() * kOpened);
+        if (!DrawFacets(maps, colours, options, run, writer, result)) {
             result.cancelled = progress.Cancelled();
             result.facets.clear();
             return result;

@@ -7,10 +7,10 @@ constexpr qint64 kIndexEntryBytes = 12;
 }
 
 bool Statics::Open(const QString& indexPath, const QString& dataPath, BlockSize size, QString& message) {
-    if (!m_index.Open(indexPath, message) || !m_data.Open(dataPath, message))
+    const qint64 blocks = size.Blocks();
+    if (!m_index.Open(indexPath, message, blocks * kIndexEntryBytes) || !m_data.Open(dataPath, message))
         return false;
     m_rows = size.rows;
-    const qint64 blocks = size.Blocks();
     if (m_index.Size() < blocks * kIndexEntryBytes) {
         message = QStringLiteral("%1 is truncated: %2 bytes, where the map's %3 blocks need %4.")
                       .arg(m_index.Name(), QString::number(m_index.Size()), QString::number(blocks),

@@ -120,6 +120,8 @@ private slots:
     void makesEveryFacetTheFolderHolds();
     void damagedFacetFailsTheRun_data();
     void damagedFacetFailsTheRun();
+    void gameFilesCutShortMeanwhile_data();
+    void gameFilesCutShortMeanwhile();
     void unusableOutputFolderIsNamed();
     void findsGameFoldersInWinePrefixes();
 
@@ -529,6 +531,42 @@ void TestMapPack::damagedFacetFailsTheRun() {
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), unchanged);
     for (const QString& name : old)
         QCOMPARE(ReadAll(QDir(out.path()).filePath(name)), "old " + name.toUtf8());
+}
+
+void TestMapPack::gameFilesCutShortMeanwhile_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("made");
+    // What was read is drawn; a mapped file would kill the process here.
+    QTest::newRow("Felucca's, while it is drawn") << QStringList{"map0.mul", "staidx0.mul", "statics0.mul"} << true;
+    QTest::newRow("Ilshenar's, before it is read") << QStringList{"map2.mul"} << false;
+}
+
+// The game's patcher may cut its files short while the pack is made.
+void TestMapPack::gameFilesCutShortMeanwhile() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, made);
+    Pack pack;
+    QVERIFY(WriteGame(pack.game.path(), TestWorld(), MapForm::Classic));
+    QVERIFY(WriteMap(pack.game.path(), FacetWorld(2, 2), MapForm::Classic, 2));
+    bool cut = false;
+    MapPackProgress progress;
+    progress.report = [&](int percent) {
+        if (cut || percent < 10) // Felucca is drawn from 2 to 40 %
+            return;
+        cut = true;
+        for (const QString& name : files)
+            QFile::resize(QDir(pack.game.path()).filePath(name), 0);
+    };
+    pack.result = MakeMapPack(pack.game.path(), pack.out.path(), {}, progress);
+    QVERIFY(cut);
+    QCOMPARE(pack.result.ok, made);
+    if (made) {
+        QCOMPARE(QColor(pack.Step(0).pixel(1, 3000)), QColor(Expand15(kWater)));
+    } else {
+        QVERIFY2(pack.result.message.contains(QStringLiteral("map2.mul is truncated")),
+                 qPrintable(pack.result.message));
+        QVERIFY(QDir(pack.out.path()).isEmpty());
+    }
 }
 
 void TestMapPack::unusableOutputFolderIsNamed() {
