@@ -95,8 +95,9 @@ void WebViewers::Add(std::unique_ptr<QWebSocket> socket, const QByteArray& sessi
             [this, viewer](const QByteArray& message) { Receive(viewer, message); });
     connect(ws, &QWebSocket::pong, this, [this, viewer] { viewer->lastHeard = clock.elapsed(); });
     connect(ws, &QWebSocket::disconnected, this, [this, viewer] { Remove(viewer); });
+    // Queued parts go as long as the socket's own buffer stays empty.
     connect(ws, &QWebSocket::bytesWritten, this, [viewer] {
-        if (!viewer->queued.isEmpty() && viewer->socket->bytesToWrite() == 0) {
+        while (!viewer->queued.isEmpty() && viewer->socket->bytesToWrite() == 0) {
             viewer->queuedBytes -= viewer->queued.first().size();
             viewer->socket->sendBinaryMessage(viewer->queued.takeFirst());
         }
