@@ -45,7 +45,7 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
     columns = std::max(1, area.width() / kCellWidth + 1);
     rows = std::max(1, area.height() / kCellHeight + 1);
     cells.resize(size_t(columns) * rows);
-    for (std::vector<int>& cell : cells)
+    for (std::vector<Placed>& cell : cells)
         cell.clear();
 
     for (int i = 0; i < int(labels.size()); ++i) {
@@ -57,13 +57,13 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
         std::array<QRect, 8> places;
         const auto end = places.begin() + Candidates(label, label.size, places);
         const auto free =
-            std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1, labels); });
+            std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1); });
         if (free != end) {
             label.rect = *free;
             Occupy(label.rect, i);
             continue;
         }
-        label.group = FirstBlocker(places[0], labels);
+        label.group = FirstBlocker(places[0]);
         ++labels[label.group].grouped;
     }
     // A label that others joined grows by its suffix where a place around its dot has room.
@@ -76,7 +76,7 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
         std::array<QRect, 8> places;
         const int count = Candidates(label, wider, places);
         for (int place = 0; place < count; ++place)
-            if (IsFree(places[place], i, labels)) {
+            if (IsFree(places[place], i)) {
                 label.rect = places[place];
                 label.suffixShown = true;
                 break;
@@ -85,12 +85,12 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
     }
 }
 
-bool MapLabelPlacer::IsFree(const QRect& rect, int ignore, const std::vector<MapLabel>& labels) const {
+bool MapLabelPlacer::IsFree(const QRect& rect, int ignore) const {
     bool free = true;
     ForCells(rect, [&](int cell) {
         if (free)
-            for (int other : cells[cell])
-                if (other != ignore && labels[other].rect.intersects(rect)) {
+            for (const Placed& other : cells[cell])
+                if (other.index != ignore && other.Meets(rect)) {
                     free = false;
                     break;
                 }
@@ -98,20 +98,23 @@ bool MapLabelPlacer::IsFree(const QRect& rect, int ignore, const std::vector<Map
     return free;
 }
 
-int MapLabelPlacer::FirstBlocker(const QRect& rect, const std::vector<MapLabel>& labels) const {
+int MapLabelPlacer::FirstBlocker(const QRect& rect) const {
     int first = -1;
     ForCells(rect, [&](int cell) {
-        for (int other : cells[cell])
-            if (labels[other].rect.intersects(rect) && (first < 0 || other < first))
-                first = other;
+        for (const Placed& other : cells[cell])
+            if (other.Meets(rect) && (first < 0 || other.index < first))
+                first = other.index;
     });
     return first;
 }
 
 void MapLabelPlacer::Occupy(const QRect& rect, int index) {
-    ForCells(rect, [&](std::vector<int>& cell) { cell.push_back(index); });
+    const Placed placed{rect.left(), rect.top(), rect.right(), rect.bottom(), index};
+    ForCells(rect, [&](std::vector<Placed>& cell) { cell.push_back(placed); });
 }
 
 void MapLabelPlacer::Vacate(const QRect& rect, int index) {
-    ForCells(rect, [&](std::vector<int>& cell) { std::erase(cell, index); });
+    ForCells(rect, [&](std::vector<Placed>& cell) {
+        std::erase_if(cell, [index](const Placed& placed) { return placed.index == index; });
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "map/MapLabelPlacer.h"
 #include <QByteArray>
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -51,6 +52,7 @@ public:
     // Member labels (the user's own first), then quick-mark labels.
     std::vector<MapLabel> labels;
     std::vector<int> labelItems; // the item each label belongs to
+    std::vector<QImage> labelSprites; // each label's sprite, shared with the sprite cache
 
     void Collect(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport, QSize client,
                  const MapSceneOptions& options, MapSprites& sprites);
