@@ -179,12 +179,9 @@ struct OpenMaps {
     MapBlocks blocks;
     std::unique_ptr<Statics> statics;
     bool staticsMissing = false;
-    double seconds = 0; // spent opening and checking them
 };
 
 bool OpenSource(OpenMaps& maps, const MapPackOptions& options, QString& message) {
-    QElapsedTimer clock;
-    clock.start();
     const FacetSource& source = maps.source;
     if (!(source.packaged ? maps.blocks.OpenUop(source.mapFile, maps.size, message)
                           : maps.blocks.OpenMul(source.mapFile, maps.size, message)))
@@ -195,15 +192,13 @@ bool OpenSource(OpenMaps& maps, const MapPackOptions& options, QString& message)
         if (!maps.statics->Open(source.staticsIndex, source.staticsData, maps.size, message))
             return false;
     }
-    maps.seconds = clock.nsecsElapsed() / 1e9;
     return true;
 }
 
 // Draws the facets of an opened source and writes their steps into `writer`'s temporary files.
+// `clock` runs since the source was opened; each facet's time is taken from it.
 bool DrawFacets(const OpenMaps& maps, const RadarColours& colours, const MapPackOptions& options,
-                RunProgress& run, PackWriter& writer, MapPackResult& result) {
-    QElapsedTimer clock;
-    clock.start();
+                RunProgress& run, PackWriter& writer, QElapsedTimer& clock, MapPackResult& result) {
     const qint64 cells = maps.size.Blocks();
     WorldPicture world;
     RenderOptions render;
@@ -215,7 +210,6 @@ bool DrawFacets(const OpenMaps& maps, const RadarColours& colours, const MapPack
     PaletteMapper mapper(MedianCutPalette(world.histogram));
     run.Advance(cells * (kPaletteChosen - kRendered));
 
-    double opening = maps.seconds;
     for (int facet : maps.source.facets) {
         for (int step = 0; step < kMapPackSteps; ++step) {
             if (!writer.WriteStep(facet, step, world, mapper, result.message))
@@ -223,9 +217,7 @@ bool DrawFacets(const OpenMaps& maps, const RadarColours& colours, const MapPack
             // The 1:1 file is as large as the three others together.
             run.Advance(cells * (kWritten - kPaletteChosen) * (step == 0 ? 2 : 1) / 5);
         }
-        result.facets.append({facet, maps.source.map, maps.staticsMissing, opening + clock.nsecsElapsed() / 1e9});
-        opening = 0;
-        clock.restart();
+        result.facets.append({facet, maps.source.map, maps.staticsMissing, clock.restart() / 1e3});
     }
     return true;
 }
@@ -274,13 +266,15 @@ MapPackResult MakeMapPack(const QString& gameDir, const QString& outDir, const M
     PackWriter writer(outDir, progress);
     for (const FacetSource& source : sources) {
         // One facet's files at a time: together they would fill the memory.
+        QElapsedTimer clock;
+        clock.start();
         OpenMaps maps(source);
         if (!OpenSource(maps, options, result.message)) {
             result.facets.clear();
             return result;
         }
         run.Advance(maps.size.Blocks() * kOpened);
-        if (!DrawFacets(maps, colours, options, run, writer, result)) {
+        if (!DrawFacets(maps, colours, options, run, writer, clock, result)) {
             result.cancelled = progress.Cancelled();
             result.facets.clear();
             return result;
