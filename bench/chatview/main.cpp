@@ -79,6 +79,7 @@ struct Desktop : ConsoleSink,
     QByteArray ShardName(int) const override { return {}; }
     void OpenRemoteControl(const QByteArray&) override {}
     void GotoLocation(int, int) override {}
+    void FollowOnMap(const QByteArray&, const QByteArray&) override {}
     bool SendLine(const QByteArray& text) override { return link->SendLine(text); }
     bool IsConnected() const override { return link->IsConnected(); }
     bool IsRegistered() const override { return link->IsRegistered(); }

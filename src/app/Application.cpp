@@ -123,6 +123,7 @@ bool Application::Start() {
     mapServices.gameWindow = [this]() -> quint64 {
         return gameLink && gameLink->IsAttached() ? gameLink->Window() : 0;
     };
+    mapServices.ownFacet = [this] { return gameLink && gameLink->IsAttached() ? gameLink->Facet() : -1; };
     mapServices.channelInput = [this](const QByteArray& name) -> ChatInput* {
         ChannelWindow* channel = chatWindows->Channel(name);
         return channel ? &channel->Input() : nullptr;
@@ -377,6 +378,10 @@ void Application::CreateMacroPanel() {
 
 void Application::GotoLocation(int x, int y) {
     gameLink->SendGotoCommand(x, y);
+}
+
+void Application::FollowOnMap(const QByteArray& channel, const QByteArray& nick) {
+    maps->FollowMember(channel, nick);
 }
 
 bool Application::AcceptAgreement() {

@@ -105,6 +105,7 @@ public:
     // MemberActionHandlers
     void OpenRemoteControl(const QByteArray& nick) override;
     void GotoLocation(int x, int y) override;
+    void FollowOnMap(const QByteArray& channel, const QByteArray& nick) override;
     // FirstTickShell
     bool AcceptAgreement() override;
     bool MacroPanelExists() const override { return firstTickDone; }

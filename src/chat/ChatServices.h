@@ -21,4 +21,6 @@ public:
     virtual void OpenRemoteControl(const QByteArray& nick) = 0;
     // Types the game's goto command for a world position into the game.
     virtual void GotoLocation(int x, int y) = 0;
+    // Opens (or raises) a channel's map and keeps a member in its middle.
+    virtual void FollowOnMap(const QByteArray& channel, const QByteArray& nick) = 0;
 };

@@ -47,6 +47,9 @@ void MemberListView::BuildMenu() {
     add(
         menu, tr("&Query... (Chat)"), tr("Opens up a private message window with this person (aka Query)"),
         [this] { Query(); }, this);
+    add(
+        menu, tr("&Follow on Map"), tr("Opens this channel's map and keeps this person in its middle"),
+        [this] { FollowOnMap(); }, this);
     QMenu* user = menu->addMenu(tr("&User"));
     add(
         user, tr("&Ignore / Unignore User"), tr("Anything from this User will be ignored"), [] {}, this)
@@ -167,6 +170,12 @@ void MemberListView::Goto() {
     for (const QByteArray& nick : SelectedNicks())
         if (const ChannelMember* member = channel.FindMember(nick))
             actions.GotoLocation(member->position.x, member->position.y);
+}
+
+void MemberListView::FollowOnMap() {
+    const QByteArrayList nicks = SelectedNicks();
+    if (!nicks.isEmpty())
+        actions.FollowOnMap(channel.Name(), nicks.front());
 }
 
 void MemberListView::ModeBatch(char sign, char letter) {

@@ -32,6 +32,8 @@ public:
     void RemoteControl();
     void Version();
     void Goto();
+    // The channel's map follows the first selected member.
+    void FollowOnMap();
     void ModeBatch(char sign, char letter);
     void Ban();
     void Kick();

@@ -51,6 +51,18 @@ MapCommands::MapCommands(MapView& view, QWidget& window) : QObject(&window), vie
     controlBarAction = AddCommand(tr("Map Control &Bar"), {});
     propertiesAction = AddCommand(tr("Map &Properties"), {});
     connect(propertiesAction, &QAction::triggered, &view, &MapView::OpenProperties);
+    auto* facets = new QActionGroup(this);
+    followMyFacetAction = AddCommand(tr("Follow My &Facet"), {});
+    connect(followMyFacetAction, &QAction::triggered, &view, [&view] { view.PickFacet(MapView::kMyFacet); });
+    facets->addAction(followMyFacetAction);
+    for (int facet = 0; facet < kFacetCount; ++facet) {
+        QAction* action = AddCommand(FacetName(facet), {});
+        connect(action, &QAction::triggered, &view, [&view, facet] { view.PickFacet(facet); });
+        facets->addAction(action);
+        facetActions.append(action);
+    }
+    for (QAction* action : facets->actions())
+        action->setCheckable(true);
     connect(&view, &MapView::MenuRequested, this, &MapCommands::OpenContextMenu);
     connect(&view, &MapView::FollowChanged, this, &MapCommands::UpdateActions);
     connect(&view, &MapView::OptionsChanged, this, &MapCommands::UpdateActions);
@@ -74,6 +86,9 @@ void MapCommands::UpdateActions() {
     autoCentreAction->setChecked(view.AutoCentre());
     trackEveryoneAction->setChecked(view.AlwaysTrackEveryone());
     reportBugAction->setVisible(view.CanReportBugs());
+    followMyFacetAction->setChecked(view.FacetChoice() == MapView::kMyFacet);
+    for (int facet = 0; facet < kFacetCount; ++facet)
+        facetActions[facet]->setChecked(view.FacetChoice() == facet);
 }
 
 QMenu* MapCommands::CreateContextMenu() {
@@ -118,6 +133,10 @@ QMenu* MapCommands::CreateContextMenu() {
     menu->addAction(newMapAction);
     QMenu* type = menu->addMenu(tr("Map T&ype"));
     type->addActions({clothMapAction, overviewAction, relativeAction});
+    QMenu* facet = menu->addMenu(tr("Fac&et"));
+    facet->addAction(followMyFacetAction);
+    facet->addSeparator();
+    facet->addActions(facetActions);
     QMenu* bars = menu->addMenu(tr("Map To&olbars"));
     bars->addActions({toolsAction, filterAction, controlBarAction});
     menu->addAction(propertiesAction);

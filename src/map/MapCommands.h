@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Facets.h"
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -40,6 +41,9 @@ public:
     QAction* filterAction;
     QAction* controlBarAction;
     QAction* propertiesAction;
+    // The Facet menu: "Follow My Facet" and one action per facet, exclusive.
+    QAction* followMyFacetAction;
+    QList<QAction*> facetActions;
     // The window's own commands, listed after "&Radar Mode" (the radar's opacity and
     // "Click-through").
     QList<QAction*> windowActions;

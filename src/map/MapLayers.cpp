@@ -25,6 +25,8 @@ void MapLayers::DrawTrails(QPainter& painter, int trailLength) {
     // Each run of trail segments goes out as one polyline: a call per member, not per segment.
     QPoint run[5];
     for (const MapItem& item : scene.items) {
+        if (!item.onFacet)
+            continue;
         const ChannelMember& member = *item.member;
         dotted.setColor(item.foreground);
         painter.setPen(dotted);
@@ -66,7 +68,7 @@ void MapLayers::DrawDots(QPainter& painter) {
     if (!showDot)
         return;
     for (const MapItem& item : scene.items)
-        if (!item.pinned)
+        if (!item.pinned && item.onFacet)
             painter.drawImage(item.point - QPoint(3, 3), sprites.Dot(item.foreground, item.shadow));
 }
 

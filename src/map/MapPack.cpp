@@ -25,21 +25,32 @@ MapPack::MapPack(ProfileStore& store) : profile(store) {
 
 MapPack::~MapPack() = default;
 
+QString MapPack::FileName(int index, int facet) const {
+    if (facet == 0)
+        return names[index];
+    return QFileInfo(names[0]).dir().filePath(FacetPackFileName(facet, index));
+}
+
 void MapPack::SetFolder(const QString& folder) {
     for (int i = 0; i < 4; ++i) {
         names[i] = folder + '/' + QLatin1String(kMapPackFiles[i].fallback);
         kMapPackFiles[i].Write(profile, names[i]);
-        steps[i].reset();
     }
-    CheckFullSize();
+    CloseAll();
 }
 
 void MapPack::ForgetFolder() {
     for (int i = 0; i < 4; ++i) {
         kMapPackFiles[i].Write(profile, QLatin1String(kMapPackFiles[i].fallback));
         names[i] = kMapPackFiles[i].Path(profile);
-        steps[i].reset();
     }
+    CloseAll();
+}
+
+void MapPack::CloseAll() {
+    for (auto& facet : steps)
+        for (auto& step : facet)
+            step.reset();
     CheckFullSize();
 }
 
@@ -48,11 +59,12 @@ void MapPack::CheckFullSize() {
     fullSize = file.open(QIODevice::ReadOnly);
 }
 
-MapPack::OpenResult MapPack::OpenStep(const QString& path, int index, Step& step, QString& message) {
+MapPack::OpenResult MapPack::OpenStep(const QString& path, int index, int facet, Step& step,
+                                      QString& message) {
     step.file.setFileName(path);
     if (!step.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return OpenResult::Missing;
-    const int width = StepWidth(index), height = StepHeight(index);
+    const int width = StepWidth(index, facet), height = StepHeight(index, facet);
     const qint64 size = step.file.size();
     BitmapFileHeader header;
     QString unused;
@@ -94,24 +106,27 @@ bool MapPack::Changed(const Step& step) const {
     return step.cutShort || now.size() != step.size || now.lastModified() != step.modified;
 }
 
-MapPack::OpenResult MapPack::Open(int index, QString& message) {
-    if (steps[index] && !Changed(*steps[index]))
+MapPack::OpenResult MapPack::Open(int index, QString& message, int facet) {
+    std::unique_ptr<Step>& opened = steps[facet][index];
+    if (opened && !Changed(*opened))
         return OpenResult::Opened;
-    steps[index].reset();
+    opened.reset();
     auto step = std::make_unique<Step>();
-    const OpenResult result = OpenStep(names[index], index, *step, message);
-    if (result == OpenResult::Invalid)
+    const OpenResult result = OpenStep(FileName(index, facet), index, facet, *step, message);
+    // Only Felucca's files are named by the settings; another facet's damaged file is shown as
+    // missing, and the folder stays for the facets whose files are good.
+    if (result == OpenResult::Invalid && facet == 0)
         ForgetFolder();
     else if (result == OpenResult::Opened)
-        steps[index] = std::move(step);
+        opened = std::move(step);
     return result;
 }
 
-bool MapPack::Extract(int index, QPoint origin, QImage& target) const {
-    Step* step = steps[index].get();
+bool MapPack::Extract(int index, QPoint origin, QImage& target, int facet) const {
+    Step* step = steps[facet][index].get();
     if (!step || target.format() != QImage::Format_RGB32)
         return false;
-    const int width = StepWidth(index), height = StepHeight(index);
+    const int width = StepWidth(index, facet), height = StepHeight(index, facet);
     const int x0 = std::max(0, -origin.x());
     const int x1 = std::clamp(width - origin.x(), x0, target.width());
     const QRgb* palette = step->palette.constData();
@@ -143,7 +158,7 @@ QString MapPack::FolderProblem(const QString& folder) {
         const QString path = dir.filePath(QLatin1String(kMapPackFiles[i].fallback));
         Step step;
         QString message;
-        const OpenResult result = OpenStep(path, i, step, message);
+        const OpenResult result = OpenStep(path, i, 0, step, message);
         if (result == OpenResult::Invalid)
             return message;
         if (result == OpenResult::Missing && i > 0)

@@ -64,8 +64,13 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
             filter.AddMemberEntry(member);
         if (!filter.IsMemberShown(member) || (member.position.x == 0 && member.position.y == 0))
             continue;
+        const bool onFacet = member.facet == options.facet;
+        const bool hasMarker = options.showMarkers && (member.markerX != 0 || member.markerY != 0);
+        if (!onFacet && !hasMarker)
+            continue;
         MapItem item;
         item.member = &member;
+        item.onFacet = onFacet;
         item.caption = MemberCaption(member, options.captionStyle, options.captionLength, number);
         item.point = ViewPoint(viewport, member.position.x, member.position.y);
         item.previous = ViewPoint(viewport, member.trail[0].x, member.trail[0].y);
@@ -74,16 +79,19 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
         item.foreground = options.userColours ? WireColour(member.foreground) : qRgb(255, 255, 255);
         item.shadow = options.userColours ? WireColour(member.shadow) : qRgb(0, 0, 0);
         item.fontName = options.oneFont ? QByteArrayLiteral("Comic Sans MS") : member.fontName;
-        if (options.trackEveryone || member.tracked)
+        if (onFacet && (options.trackEveryone || member.tracked))
             item.pinned = PinToEdge(item.point, item.outwards, client, options.round);
-        item.hasMarker = options.showMarkers && (member.markerX != 0 || member.markerY != 0);
+        item.hasMarker = hasMarker;
         if (item.hasMarker)
             item.marker = ViewPoint(viewport, member.markerX, member.markerY);
         // Only what can show: the dot and label, the trail, the vector, the mark.
-        QRect bounds(item.point, QSize(1, 1));
-        for (int i = 0; i < options.trailLength; ++i)
-            if (member.trail[i].x != 0 || member.trail[i].y != 0)
-                bounds |= QRect(item.trail[i], QSize(1, 1));
+        QRect bounds;
+        if (onFacet) {
+            bounds = QRect(item.point, QSize(1, 1));
+            for (int i = 0; i < options.trailLength; ++i)
+                if (member.trail[i].x != 0 || member.trail[i].y != 0)
+                    bounds |= QRect(item.trail[i], QSize(1, 1));
+        }
         if (item.hasMarker)
             bounds |= QRect(item.marker, QSize(1, 1));
         if (bounds.intersects(reach))
@@ -106,7 +114,7 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
     std::stable_partition(order.begin(), order.end(), [&](int i) { return items[i].member->isMe; });
     for (int i : order) {
         MapItem& item = items[i];
-        if (!item.caption.isEmpty() && reach.contains(item.point))
+        if (item.onFacet && !item.caption.isEmpty() && reach.contains(item.point))
             item.label = addLabel(
                 i, item.point,
                 sprites.Label(item.member, item.caption, item.fontName, item.foreground, item.shadow),
@@ -157,6 +165,8 @@ std::vector<const ChannelMember*> MapScene::MembersAt(QPoint viewPoint) const {
         if (labels[label].rect.contains(viewPoint))
             return GroupOf(label);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->onFacet)
+            continue;
         const QPoint offset = it->point - viewPoint;
         if (std::abs(offset.x()) <= 5 && std::abs(offset.y()) <= 5)
             return it->label >= 0 && labels[it->label].group >= 0 ? GroupOf(labels[it->label].group)

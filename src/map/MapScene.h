@@ -27,6 +27,9 @@ struct MapSceneOptions {
     int trailLength = 1;
     // Shown in a round radar: members pinned to the edge stay inside its circle.
     bool round = false;
+    // The facet the view shows: members elsewhere are not drawn; quick marks carry no facet
+    // and are drawn on every one.
+    int facet = 0;
 };
 
 // One member as the layers draw it: the view points of its position, trail and quick mark.
@@ -41,6 +44,8 @@ struct MapItem {
     bool pinned = false;
     QPointF outwards;
     bool hasMarker = false;
+    // The member stands on the facet shown; an item without it is only its quick mark.
+    bool onFacet = true;
     int label = -1, markLabel = -1; // in MapScene::labels; -1 without one
 };
 

@@ -29,6 +29,8 @@ struct MapServices {
     const Clock* clock = nullptr;
     // The game's window while attached (0 otherwise): the radar stays above it.
     std::function<quint64()> gameWindow = nullptr;
+    // The facet the game link reports while attached (0 Felucca ... 5 Ter Mur); -1 otherwise.
+    std::function<int()> ownFacet = nullptr;
     // The input of a channel's window: text typed into its map takes the same way.
     std::function<ChatInput*(const QByteArray& channel)> channelInput = nullptr;
 };

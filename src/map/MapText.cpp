@@ -18,12 +18,13 @@ QByteArray MemberCaption(const ChannelMember& member, int captionStyle, int capt
     }
 }
 
-QByteArray NearbyList(const std::vector<std::unique_ptr<ChannelMember>>& members, int shard, int x, int y) {
+QByteArray NearbyList(const std::vector<std::unique_ptr<ChannelMember>>& members, int shard, int x, int y,
+                      int facet) {
     QByteArray list;
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
         const ChannelMember& member = **it;
         const int dx = member.position.x - x, dy = member.position.y - y;
-        if (member.shard != shard || dx <= -40 || dx >= 80 || dy <= -40 || dy >= 80)
+        if (member.shard != shard || member.facet != facet || dx <= -40 || dx >= 80 || dy <= -40 || dy >= 80)
             continue;
         list += (list.isEmpty() ? "Nearby: " : ", ") + member.nick + '(' +
                 QByteArray::number(member.position.x) + ' ' + QByteArray::number(member.position.y) + ')';

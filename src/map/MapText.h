@@ -10,9 +10,10 @@ struct ChannelMember;
 // 2 its place in the list counted from 1 and "*" for the user's own record, 3 and 4 nothing.
 QByteArray MemberCaption(const ChannelMember& member, int captionStyle, int captionLength, int number);
 
-// "Nearby: a(1 2), b(3 4)" with the members on `shard` within -40 < dx < 80 and -40 < dy < 80
-// of the world point, in list order (newest first); empty when none is.
-QByteArray NearbyList(const std::vector<std::unique_ptr<ChannelMember>>& members, int shard, int x, int y);
+// "Nearby: a(1 2), b(3 4)" with the members on `shard` and `facet` within -40 < dx < 80 and
+// -40 < dy < 80 of the world point, in list order (newest first); empty when none is.
+QByteArray NearbyList(const std::vector<std::unique_ptr<ChannelMember>>& members, int shard, int x, int y,
+                      int facet);
 
 // ".where: x y nearby - sextant", the status text under the mouse.
 QString WhereText(int x, int y, const QByteArray& nearby);

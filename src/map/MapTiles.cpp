@@ -16,9 +16,9 @@ QRgb ParchmentTone(QRgb colour) {
     return qRgb(mix(92, 238), mix(64, 222), mix(36, 178));
 }
 
-const QImage& MapTiles::Tile(int index, int column, int row, bool toned) {
-    const quint64 key =
-        (quint64(toned) << 40) | (quint64(index) << 32) | (quint64(column) << 16) | quint64(row);
+const QImage& MapTiles::Tile(int index, int column, int row, bool toned, int facet) {
+    const quint64 key = (quint64(facet) << 48) | (quint64(toned) << 40) | (quint64(index) << 32) |
+                        (quint64(column) << 16) | quint64(row);
     auto it = tiles.find(key);
     if (it == tiles.end()) {
         if (tiles.size() >= kCapacity) {
@@ -27,7 +27,7 @@ const QImage& MapTiles::Tile(int index, int column, int row, bool toned) {
             tiles.erase(oldest);
         }
         QImage image(kTileSize, kTileSize, QImage::Format_RGB32);
-        pack.Extract(index, QPoint(column, row) * kTileSize, image);
+        pack.Extract(index, QPoint(column, row) * kTileSize, image, facet);
         if (toned) {
             static const auto tones = [] {
                 std::array<QRgb, 256> table{};
@@ -47,10 +47,10 @@ const QImage& MapTiles::Tile(int index, int column, int row, bool toned) {
     return it->image;
 }
 
-void MapTiles::Draw(QPainter& painter, const MapViewport& viewport, int index, bool toned) {
+void MapTiles::Draw(QPainter& painter, const MapViewport& viewport, int index, bool toned, int facet) {
     const double unit = 1 << index; // world units a pixel of this step covers
     const QRectF shown = viewport.VisibleWorld().intersected(
-        QRectF(0, 0, MapPack::StepWidth(index) * unit, MapPack::StepHeight(index) * unit));
+        QRectF(0, 0, MapPack::StepWidth(index, facet) * unit, MapPack::StepHeight(index, facet) * unit));
     if (shown.isEmpty())
         return;
     const double tileWorld = kTileSize * unit;
@@ -65,7 +65,7 @@ void MapTiles::Draw(QPainter& painter, const MapViewport& viewport, int index, b
             // Whole pixels at the step's own scale keep the blit a plain copy.
             const QRectF target(scale * unit == 1 ? QPointF(corner.toPoint()) : corner,
                                 QSizeF(tileWorld, tileWorld) * scale);
-            painter.drawImage(target, Tile(index, column, row, toned));
+            painter.drawImage(target, Tile(index, column, row, toned, facet));
         }
     painter.restore();
 }

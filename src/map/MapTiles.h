@@ -15,14 +15,14 @@ public:
 
     explicit MapTiles(const MapPack& pack) : pack(pack) {}
 
-    // Draws what the viewport shows of step `index` (opened), scaled to the viewport.
-    void Draw(QPainter& painter, const MapViewport& viewport, int index, bool toned);
+    // Draws what the viewport shows of a facet's step `index` (opened), scaled to the viewport.
+    void Draw(QPainter& painter, const MapViewport& viewport, int index, bool toned, int facet = 0);
     // Forgets every tile (the pack's files changed).
     void Clear() { tiles.clear(); }
     qsizetype Count() const { return tiles.size(); }
 
 private:
-    const QImage& Tile(int index, int column, int row, bool toned);
+    const QImage& Tile(int index, int column, int row, bool toned, int facet);
 
     struct Entry {
         QImage image;

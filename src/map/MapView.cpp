@@ -3,6 +3,7 @@
 #include "chat/ChatInput.h"
 #include "common/AppSettings.h"
 #include "common/ChildWindowHost.h"
+#include "common/Facets.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
 #include "common/WireText.h"
@@ -30,7 +31,6 @@
 namespace {
 // The world each style shows, in world units: the cloth map covers less than the map pack.
 constexpr QSizeF kClothWorld(5000, 4096);
-constexpr QSizeF kPackWorld(6144, 4096);
 // A new map opens showing this much world around the user, or its members with this margin.
 constexpr QSizeF kOwnSurroundings(900, 600);
 constexpr double kMembersMargin = 150;
@@ -38,11 +38,27 @@ constexpr double kMembersMargin = 150;
 constexpr double kGridScale = 0.2;
 // Where the view is not map: around a world smaller than the view.
 constexpr QRgb kClothMargin = qRgb(70, 52, 34);
+// A facet without a map pack (other than Felucca, which has the built-in chart).
+constexpr QRgb kParchment = qRgb(236, 220, 178);
 // The sextant's grid in world units: a degree of longitude and of latitude, the point of 0° 0',
-// and the east edge of the surface (beyond it lies the underground).
+// and the east edge of the surface (beyond it lies the underground). Felucca and Trammel share
+// the first; on the other facets a degree is a 360th of the facet and the whole facet is surface.
 constexpr QSizeF kSextantDegree(60 * 3632.0 / 15322.0, 60 * 2867.0 / 15118.0);
 constexpr QPointF kSextantOrigin(1323, 8562.855946983 * 2867.0 / 15118.0);
 constexpr double kSurfaceWidth = 5120;
+struct SextantGrid {
+    QSizeF degree;
+    double surfaceWidth;
+};
+SextantGrid GridOf(int facet) {
+    if (facet <= 1)
+        return {kSextantDegree, kSurfaceWidth};
+    return {QSizeF(kFacets[facet].width / 360.0, kFacets[facet].height / 360.0),
+            double(kFacets[facet].width)};
+}
+bool HasPosition(const ChannelMember& member) {
+    return member.position.x != 0 || member.position.y != 0;
+}
 // Processor time of each layer: on a busy machine wall-clock laps would mostly measure the
 // other processes.
 class LayerClock {
@@ -135,10 +151,47 @@ void MapView::Follow(const ChannelMember* member) {
 void MapView::SetFollowing(bool self, const QByteArray& nick) {
     if (followSelf == self && followNick == nick)
         return;
+    const int before = ShownFacet();
     followSelf = self;
     followNick = self ? QByteArray() : nick;
+    // Following a member onto another facet and then ending it stays on that facet: the map
+    // does not jump away under a pan.
+    if (!self && nick.isEmpty() && ShownFacet() != before)
+        facetChoice = before;
     emit FollowChanged();
     update();
+}
+
+int MapView::OwnFacet() const {
+    if (services.ownFacet)
+        if (const int facet = services.ownFacet(); facet >= 0)
+            return facet;
+    const ChannelMember* own = channel.OwnMember();
+    return own ? own->facet : 0;
+}
+
+int MapView::ShownFacet() const {
+    int facet = facetChoice == kMyFacet || followSelf ? OwnFacet() : facetChoice;
+    if (!followNick.isEmpty())
+        if (const ChannelMember* followed = channel.FindMember(followNick);
+            followed && HasPosition(*followed))
+            facet = followed->facet;
+    return IsFacet(facet) ? facet : 0;
+}
+
+void MapView::SetFacetChoice(int choice) {
+    if (choice != kMyFacet && !IsFacet(choice))
+        return;
+    facetChoice = choice;
+    emit OptionsChanged();
+    update();
+}
+
+void MapView::PickFacet(int choice) {
+    const int wanted = choice == kMyFacet ? OwnFacet() : choice;
+    if ((followSelf || !followNick.isEmpty()) && wanted != ShownFacet())
+        StopFollowing();
+    SetFacetChoice(choice);
 }
 
 void MapView::StopFollowing() {
@@ -152,7 +205,7 @@ void MapView::ToggleAutoCentre() {
 
 void MapView::CentreOnSelf() {
     const ChannelMember* own = channel.OwnMember();
-    if (!own || (own->position.x == 0 && own->position.y == 0))
+    if (!own || !HasPosition(*own) || own->facet != ShownFacet())
         return;
     StopFollowing();
     SyncViewport();
@@ -290,8 +343,11 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging)
         unsetCursor();
     const QPoint world = ViewToWorld(point);
-    QString text = WhereText(world.x(), world.y(),
-                             NearbyList(channel.Members(), services.shardIndex(), world.x(), world.y()));
+    QString text =
+        WhereText(world.x(), world.y(),
+                  NearbyList(channel.Members(), services.shardIndex(), world.x(), world.y(), shownFacet));
+    if (shownFacet != 0)
+        text += QStringLiteral(" - ") + FacetName(shownFacet);
     if (followSelf)
         text += tr(" - following you");
     else if (!followNick.isEmpty())
@@ -403,9 +459,22 @@ void MapView::ShowToolTip(const QPoint& at, const QPoint& global) {
 
 // Painting.
 
+QSizeF MapView::WorldSize() const {
+    // Felucca's built-in chart covers less than the map pack.
+    if (style == ClothMapStyle && !packShown && shownFacet == 0)
+        return kClothWorld;
+    return QSizeF(kFacets[shownFacet].width, kFacets[shownFacet].height);
+}
+
 void MapView::SyncViewport() {
+    if (const int facet = ShownFacet(); facet != shownFacet) {
+        // Another facet: its own world, and a new place unless a member is followed there.
+        shownFacet = facet;
+        placed = requestedWorld.has_value();
+        emit OptionsChanged();
+    }
     viewport.SetViewSize(size());
-    viewport.SetWorldSize(style == ClothMapStyle && !packShown ? kClothWorld : kPackWorld);
+    viewport.SetWorldSize(WorldSize());
     if (requestedWorld && width() > 1) {
         viewport.SetScale(requestedWorld->first);
         viewport.SetCentre(requestedWorld->second);
@@ -417,13 +486,13 @@ void MapView::SyncViewport() {
     const ChannelMember* followed = followSelf             ? channel.OwnMember()
                                     : followNick.isEmpty() ? nullptr
                                                            : channel.FindMember(followNick);
-    if (followed && (followed->position.x != 0 || followed->position.y != 0))
+    if (followed && HasPosition(*followed) && followed->facet == shownFacet)
         viewport.SetCentre(QPointF(followed->position.x, followed->position.y));
 }
 
 void MapView::PlaceOnMembers() {
     const ChannelMember* own = channel.OwnMember();
-    if (own && (own->position.x != 0 || own->position.y != 0)) {
+    if (own && HasPosition(*own) && own->facet == shownFacet) {
         const QPointF at(own->position.x, own->position.y);
         viewport.Fit(
             QRectF(at - QPointF(kOwnSurroundings.width(), kOwnSurroundings.height()) / 2, kOwnSurroundings),
@@ -433,7 +502,7 @@ void MapView::PlaceOnMembers() {
     }
     QRectF around;
     for (const auto& member : channel.Members())
-        if (member->position.x != 0 || member->position.y != 0)
+        if (HasPosition(*member) && member->facet == shownFacet)
             around |= QRectF(member->position.x, member->position.y, 1, 1);
     if (around.isNull()) {
         viewport.SetScale(0); // the whole world until someone has a position
@@ -461,6 +530,7 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         options.trackEveryone = shared.alwaysTrackEveryone;
         options.trailLength = std::clamp(services.settings->LengthofTrails, 1, 5);
         options.round = round;
+        options.facet = shownFacet;
         layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites);
         clock.Lap(&MapLayerTimes::prepare);
         layers.showDot = showDot;
@@ -482,7 +552,8 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
 }
 
 int MapView::OpenStep(QString& message, bool& invalid) {
-    const int wanted = NearestPackStep(viewport.Scale(), pack.HasFullSize());
+    // Felucca's 1:1 file may be left out of a pack; the other facets' steps are tried in turn.
+    const int wanted = NearestPackStep(viewport.Scale(), shownFacet != 0 || pack.HasFullSize());
     // The nearest step first, then the coarser ones, then the finer ones.
     std::vector<int> order;
     for (int step = wanted; step <= 3; ++step)
@@ -492,10 +563,11 @@ int MapView::OpenStep(QString& message, bool& invalid) {
     invalid = false;
     for (int step : order) {
         QString why;
-        const MapPack::OpenResult opened = pack.Open(step, why);
+        const MapPack::OpenResult opened = pack.Open(step, why, shownFacet);
         if (opened == MapPack::OpenResult::Opened)
             return step;
-        if (opened == MapPack::OpenResult::Invalid && !invalid) {
+        // Only Felucca's pack is asked for again; another facet's damaged file shows as missing.
+        if (opened == MapPack::OpenResult::Invalid && shownFacet == 0 && !invalid) {
             invalid = true;
             message = why;
         }
@@ -511,14 +583,14 @@ void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
         QString message;
         bool invalid = false;
         step = OpenStep(message, invalid);
-        if (step < 0 && style == OverviewStyle)
+        if (step < 0 && style == OverviewStyle && shownFacet == 0)
             FallBackToClothMap(invalid, message);
     }
     if (packShown != (step >= 0)) {
         packShown = step >= 0;
         SyncViewport(); // the cloth map's world is smaller than the pack's
     }
-    const BackgroundKey key{style, step, viewport.Scale(), viewport.Centre(), size()};
+    const BackgroundKey key{style, step, shownFacet, viewport.Scale(), viewport.Centre(), size()};
     if (!(key == backgroundKey) || background.size() != size()) {
         backgroundKey = key;
         ComposeBackground(step);
@@ -529,35 +601,39 @@ void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
 void MapView::ComposeBackground(int step) {
     if (background.size() != size())
         background = QImage(size(), QImage::Format_RGB32);
-    const bool cloth = style == ClothMapStyle;
+    // A facet without a pack looks like the cloth map in the overview too.
+    const bool cloth = style == ClothMapStyle || (style == OverviewStyle && step < 0);
     background.fill(cloth ? kClothMargin : qRgb(0, 0, 0));
     QPainter painter(&background);
     const QRectF world(
         viewport.WorldToView({0, 0}),
         viewport.WorldToView(QPointF(viewport.WorldSize().width(), viewport.WorldSize().height())));
     painter.setClipRect(world);
+    const bool chart = cloth && step < 0 && shownFacet == 0;
     if (step >= 0) {
-        tiles.Draw(painter, viewport, step, cloth);
-    } else if (cloth) {
+        tiles.Draw(painter, viewport, step, cloth, shownFacet);
+    } else if (chart) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(world, ClothMapImage());
+    } else if (cloth) {
+        painter.fillRect(world, kParchment);
     }
     // The built-in chart brings its own grid.
-    if (step >= 0 ? cloth || viewport.Scale() >= kGridScale : !cloth && viewport.Scale() >= kGridScale)
-        DrawGrid(painter);
+    if (!chart && (cloth || viewport.Scale() >= kGridScale))
+        DrawGrid(painter, cloth);
 }
 
-void MapView::DrawGrid(QPainter& painter) {
+void MapView::DrawGrid(QPainter& painter, bool cloth) {
     // Sextant lines every ten degrees, the lines through the sextant's origin stronger.
-    const bool cloth = style == ClothMapStyle;
     const QColor faint = cloth ? QColor(90, 60, 30, 90) : QColor(200, 200, 200, 60);
     const QColor strong = cloth ? QColor(90, 60, 30, 170) : QColor(220, 220, 220, 120);
     const QRectF shown = viewport.VisibleWorld();
-    const QSizeF degrees(kSextantDegree.width() * 10, kSextantDegree.height() * 10);
+    const SextantGrid grid = GridOf(shownFacet);
+    const QSizeF degrees = grid.degree * 10;
     const QPointF origin = kSextantOrigin;
     const int firstColumn = int(std::ceil((std::max(0.0, shown.left()) - origin.x()) / degrees.width()));
     const int lastColumn =
-        int(std::floor((std::min(shown.right(), kSurfaceWidth) - origin.x()) / degrees.width()));
+        int(std::floor((std::min(shown.right(), grid.surfaceWidth) - origin.x()) / degrees.width()));
     for (int column = firstColumn; column <= lastColumn; ++column) {
         painter.setPen(column == 0 ? strong : faint);
         const double x = viewport.WorldToView({origin.x() + column * degrees.width(), 0}).x();
@@ -566,7 +642,8 @@ void MapView::DrawGrid(QPainter& painter) {
     const int firstRow = int(std::ceil((std::max(0.0, shown.top()) - origin.y()) / degrees.height()));
     const int lastRow = int(std::floor(
         (std::min(shown.bottom(), viewport.WorldSize().height()) - origin.y()) / degrees.height()));
-    const double right = viewport.WorldToView({std::min(kSurfaceWidth, viewport.WorldSize().width()), 0}).x();
+    const double right =
+        viewport.WorldToView({std::min(grid.surfaceWidth, viewport.WorldSize().width()), 0}).x();
     for (int row = firstRow; row <= lastRow; ++row) {
         painter.setPen(row == 0 ? strong : faint);
         const double y = viewport.WorldToView({0, origin.y() + row * degrees.height()}).y();
@@ -576,7 +653,7 @@ void MapView::DrawGrid(QPainter& painter) {
 
 void MapView::DrawClothHint(QPainter& painter) {
     clothHint = {};
-    if (style != ClothMapStyle || packShown || radarMode)
+    if (style == RelativeStyle || packShown || radarMode)
         return;
     const QString text = tr("Make a map from your game files\u2026");
     QFont font = painter.font();

@@ -54,6 +54,17 @@ public:
     QPoint menuPoint;
     MapViewport viewport;
 
+    // The facet shown: the followed member's, else the user's own unless one is picked. A view
+    // shows one facet; members on others are not drawn there.
+    int ShownFacet() const;
+    // "Follow My Facet" (kMyFacet) or a facet picked in the Facet menu; a followed member's
+    // facet is shown whatever the choice.
+    static constexpr int kMyFacet = -1;
+    void SetFacetChoice(int choice);
+    // The Facet menu: picking a facet other than the followed member's ends following.
+    void PickFacet(int choice);
+    int FacetChoice() const { return facetChoice; }
+
     // A redraw request from the channel: members are drawn from now on.
     void RequestRedraw();
     // Sets the style; the cloth map and the overview are remembered in MapStyle.
@@ -113,7 +124,7 @@ public:
 signals:
     // The member followed changed (or following ended).
     void FollowChanged();
-    // The style or "&Always Track Everyone" changed.
+    // The style, the facet shown or "&Always Track Everyone" changed.
     void OptionsChanged();
     // The right button or the menu key asks for the context menu at a view point.
     void MenuRequested(QPoint at);
@@ -137,12 +148,15 @@ private:
     void ZoomAround(QPointF viewAnchor, double notches);
     // The view's size, the world of its style, the followed member and the first placement.
     void SyncViewport();
+    // The facet the user is on: the game link's while attached, else the own record's.
+    int OwnFacet() const;
+    QSizeF WorldSize() const;
     void PlaceOnMembers();
     // The map-pack step drawn, opened; -1 when none opens.
     int OpenStep(QString& message, bool& invalid);
     void DrawBackground(QPainter& painter, const QRect& exposed);
     void ComposeBackground(int step);
-    void DrawGrid(QPainter& painter);
+    void DrawGrid(QPainter& painter, bool cloth);
     void DrawClothHint(QPainter& painter);
     void FallBackToClothMap(bool invalid, const QString& message);
     // Asks for the pack's folder until one opens; then shows `styleAfter`.
@@ -166,7 +180,7 @@ private:
     // when the viewport, the style or the step changes.
     QImage background;
     struct BackgroundKey {
-        int style = -1, step = -1;
+        int style = -1, step = -1, facet = -1;
         double scale = 0;
         QPointF centre;
         QSize size;
@@ -176,6 +190,8 @@ private:
     QRect clothHint;        // "Make a map from your game files…" on the cloth map without a pack
     bool followSelf = false;
     QByteArray followNick;
+    int facetChoice = kMyFacet;
+    int shownFacet = 0; // as last drawn
     // Until the first placement the view opens on the user or the channel's members.
     bool placed = false;
     std::optional<std::pair<double, QPointF>> requestedWorld;

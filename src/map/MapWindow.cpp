@@ -3,6 +3,7 @@
 #include "common/AppSettings.h"
 #include "common/ChildWindowHost.h"
 #include "common/Clock.h"
+#include "common/Facets.h"
 #include "common/ProfileStore.h"
 #include "common/WireText.h"
 #include "map/MapChatOverlay.h"
@@ -58,6 +59,9 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
     autoCentre->setToolTip(tr("Keep yourself in the middle of the map (Ctrl+A); dragging the map ends it"));
     followLabel = new QLabel;
     followLabel->setTextFormat(Qt::PlainText);
+    followLabel->setMinimumWidth(1); // a long name never widens the window
+    followLabel->setToolTip(tr("The facet the map shows (yours, or the one picked in the map's Facet "
+                               "menu) and whom it follows"));
     for (QWidget* control :
          std::initializer_list<QWidget*>{filters, tools, properties, autoCentre, followLabel})
         controls->addWidget(control);
@@ -88,6 +92,7 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
     connect(autoCentre, &QCheckBox::clicked, commands->autoCentreAction, &QAction::trigger);
     connect(commands->autoCentreAction, &QAction::toggled, autoCentre, &QCheckBox::setChecked);
     connect(view, &MapView::FollowChanged, this, &MapWindow::ShowFollowed);
+    connect(view, &MapView::OptionsChanged, this, &MapWindow::ShowFollowed);
     setFocusProxy(view);
     RestoreState();
     autoCentre->setChecked(view->AutoCentre());
@@ -140,6 +145,7 @@ void MapWindow::SaveState() {
         numbers({double(shown.captionStyle), double(shown.captionLength), double(shown.showDot),
                  double(shown.oneFont), double(shown.userColours), double(shown.showMarkers)}));
     profile.WriteString(section, QStringLiteral("MarkerText"), QString::fromLatin1(shown.markerText.toHex()));
+    profile.WriteInt(section, QStringLiteral("Facet"), shown.FacetChoice());
     QStringList choices;
     for (const QString& choice : filterPane->Choices())
         choices.append(QString::fromLatin1(choice.toUtf8().toPercentEncoding()));
@@ -167,6 +173,7 @@ void MapWindow::RestoreState() {
         view->SetFollowing(false, QByteArray::fromHex(follow.mid(5).toLatin1()));
     else if (!profile.GetString(section, QStringLiteral("View")).isEmpty())
         view->SetFollowing(false, {});
+    view->SetFacetChoice(profile.GetInt(section, QStringLiteral("Facet"), MapView::kMyFacet));
     if (const auto captions = numbers(QStringLiteral("Captions"), 6); !captions.empty()) {
         view->captionStyle = std::clamp(int(captions[0]), 0, 4);
         view->captionLength = std::max(0, int(captions[1]));
@@ -200,11 +207,14 @@ void MapWindow::RestoreGeometry() {
 
 void MapWindow::ShowFollowed() {
     const QByteArray nick = view->FollowedNick();
-    followLabel->setText(view->AutoCentre() ? tr("Following you")
-                         : nick.isEmpty()   ? QString()
-                                            : tr("Following %1").arg(DecodeWireText(nick)));
-    if (!followLabel->text().isEmpty())
-        services.host->SetStatusText(followLabel->text());
+    const QString following = view->AutoCentre() ? tr("Following you")
+                              : nick.isEmpty()   ? QString()
+                                                 : tr("Following %1").arg(DecodeWireText(nick));
+    const QString facet = FacetName(view->ShownFacet());
+    followLabel->setText(following.isEmpty() ? facet : facet + QStringLiteral(" - ") + following);
+    if (!following.isEmpty() && following != shownFollowing)
+        services.host->SetStatusText(following);
+    shownFollowing = following;
 }
 
 void MapWindow::hideEvent(QHideEvent* event) {
@@ -215,6 +225,15 @@ void MapWindow::hideEvent(QHideEvent* event) {
 
 QByteArray MapWindow::Title() const {
     return channel.MapTitle();
+}
+
+void MapWindow::FollowMember(const QByteArray& nick) {
+    MapView* shown = radar ? radar->View() : view;
+    const ChannelMember* member = channel.FindMember(nick);
+    if (member)
+        shown->Follow(member);
+    else
+        shown->SetFollowing(false, nick);
 }
 
 void MapWindow::ToggleFilterPane() {

@@ -31,6 +31,9 @@ public:
     MapFilterTree* FilterPane() const { return filterPane; }
 
     void ToggleFilterPane();
+    // Follows a member on the map shown (the radar's while it is shown); the user's own nick
+    // is "Auto Center".
+    void FollowMember(const QByteArray& nick);
 
     // "&Radar Mode": the radar takes the map's place over the game, and gives it back.
     void ToggleRadar();
@@ -56,6 +59,7 @@ private:
     QString StateSection() const;
     void SaveState();
     void RestoreState();
+    // The control bar's facet and whom the map follows; a new follow goes to the status bar.
     void ShowFollowed();
 
     ChannelState& channel;
@@ -67,7 +71,8 @@ private:
     MapView* view;
     MapCommands* commands;
     QWidget* controlBar;
-    QLabel* followLabel;
+    QLabel* followLabel; // the facet shown and whom the map follows
+    QString shownFollowing;
     QWidget* toolPanel;
     MapChatOverlay* overlay;
     std::unique_ptr<RadarWindow> radar;

@@ -58,6 +58,14 @@ void MapWindowManager::OpenChannelMap(const QByteArray& channelName) {
     window->RestoreGeometry();
 }
 
+void MapWindowManager::FollowMember(const QByteArray& channelName, const QByteArray& nick) {
+    OpenChannelMap(channelName);
+    ChannelState* channel = shell.findChannel(channelName);
+    MapWindow* window = channel ? FindWindow(channel->MapTitle()) : nullptr;
+    if (window)
+        window->FollowMember(nick);
+}
+
 void MapWindowManager::CloseChannelMaps(const QByteArray& channelName) {
     const QByteArray title = '*' + (channelName.startsWith('#') ? channelName.mid(1) : channelName);
     for (MapWindow* window : Windows())

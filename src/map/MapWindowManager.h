@@ -27,6 +27,8 @@ public:
     void OpenChannelMap(const QByteArray& channelName) override;
     void CloseChannelMaps(const QByteArray& channelName) override;
     void ShowOverlay(const QByteArray& mapTitle, const QByteArray& text) override;
+    // Opens (or raises) a channel's map and follows a member there ("Follow on Map").
+    void FollowMember(const QByteArray& channelName, const QByteArray& nick);
 
     QList<MapWindow*> Windows() const;
     MapWindow* FindWindow(const QByteArray& title) const;

@@ -25,6 +25,7 @@ void CopyViewFields(const MapView& from, MapView& to) {
     to.style = from.style;
     to.ShowWorld(from.viewport.Scale(), from.viewport.Centre());
     to.SetFollowing(from.AutoCentre(), from.FollowedNick());
+    to.SetFacetChoice(from.FacetChoice());
     to.membersReady = from.membersReady;
     to.captionStyle = from.captionStyle;
     to.captionLength = from.captionLength;

@@ -21,7 +21,7 @@ enum class RadarShape { Rectangular, RoundTranslucent, RoundMasked };
 RadarShape RadarShapeFor(bool squareRadar, bool desktopComposites);
 
 // Copies what a radar shares with its map window's view, in either direction: the style, the
-// scale, the centre and whom it follows, and the label options.
+// scale, the centre, the facet chosen and whom it follows, and the label options.
 void CopyViewFields(const MapView& from, MapView& to);
 
 // A map window's second view in a top-level tool window that stays above the game. It owns its

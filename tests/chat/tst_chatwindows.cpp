@@ -48,6 +48,7 @@ struct FakeHost : NullWindowHost, StateListenerRegistry, Prompts, MemberActionHa
     }
     void OpenRemoteControl(const QByteArray&) override {}
     void GotoLocation(int, int) override {}
+    void FollowOnMap(const QByteArray&, const QByteArray&) override {}
 };
 } // namespace
 

@@ -37,6 +37,7 @@ struct QuietShell : StateListenerRegistry, Prompts, MemberActionHandlers {
     bool AskYesNo(const QString&, const QString&) override { return false; }
     void OpenRemoteControl(const QByteArray&) override {}
     void GotoLocation(int, int) override {}
+    void FollowOnMap(const QByteArray&, const QByteArray&) override {}
 };
 
 // The notification service as a desktop runs it: it says it reads markup in bodies and records

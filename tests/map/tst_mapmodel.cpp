@@ -93,16 +93,21 @@ private slots:
     void nearbyList_data() {
         QTest::addColumn<QPoint>("pointer");
         QTest::addColumn<int>("shard");
+        QTest::addColumn<int>("facet");
         QTest::addColumn<QByteArray>("list");
-        QTest::newRow("50 left of ann") << QPoint(950, 1000) << 1 << QByteArray("Nearby: ann(1000 1000)");
-        QTest::newRow("50 right of ann") << QPoint(1050, 1000) << 1 << QByteArray("Nearby: bob(1030 1000)");
+        QTest::newRow("50 left of ann")
+            << QPoint(950, 1000) << 1 << 0 << QByteArray("Nearby: ann(1000 1000)");
+        QTest::newRow("50 right of ann")
+            << QPoint(1050, 1000) << 1 << 0 << QByteArray("Nearby: bob(1030 1000)");
         QTest::newRow("both, newest first")
-            << QPoint(990, 1000) << 1 << QByteArray("Nearby: bob(1030 1000), ann(1000 1000)");
-        QTest::newRow("other shard") << QPoint(990, 1000) << 2 << QByteArray();
+            << QPoint(990, 1000) << 1 << 0 << QByteArray("Nearby: bob(1030 1000), ann(1000 1000)");
+        QTest::newRow("other shard") << QPoint(990, 1000) << 2 << 0 << QByteArray();
+        QTest::newRow("other facet") << QPoint(990, 1000) << 1 << 2 << QByteArray();
     }
     void nearbyList() {
         QFETCH(QPoint, pointer);
         QFETCH(int, shard);
+        QFETCH(int, facet);
         std::vector<std::unique_ptr<ChannelMember>> members;
         for (auto [nick, x] : {std::pair{"ann", 1000}, std::pair{"bob", 1030}}) {
             auto member = std::make_unique<ChannelMember>();
@@ -111,7 +116,7 @@ private slots:
             member->shard = 1;
             members.push_back(std::move(member));
         }
-        QTEST(NearbyList(members, shard, pointer.x(), pointer.y()), "list");
+        QTEST(NearbyList(members, shard, pointer.x(), pointer.y(), facet), "list");
         QCOMPARE(WhereText(1400, 1700, {}),
                  QString::fromUtf8(".where: 1400 1700  - 6\u00b0 41'S 5\u00b0 25'E"));
     }
