@@ -86,6 +86,10 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // While the wheel turns, the map is scaled without smoothing; once it rests, smoothly.
+    zoomSettling.setSingleShot(true);
+    zoomSettling.setInterval(150);
+    connect(&zoomSettling, &QTimer::timeout, this, qOverload<>(&MapView::update));
     CreateActions();
 }
 
@@ -239,6 +243,7 @@ void MapView::ZoomAround(QPointF viewAnchor, double notches) {
         viewAnchor = QPointF(width(), height()) / 2;
     viewport.ZoomNotches(viewAnchor, notches);
     placed = true;
+    zoomSettling.start();
     update();
 }
 
@@ -632,7 +637,7 @@ void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
         packShown = step >= 0;
         SyncViewport(); // the cloth map's world is smaller than the pack's
     }
-    const BackgroundKey key{style, step, viewport.Scale(), viewport.Centre(), size()};
+    const BackgroundKey key{style, step, viewport.Scale(), viewport.Centre(), size(), !zoomSettling.isActive()};
     if (!(key == backgroundKey) || background.size() != size()) {
         backgroundKey = key;
         ComposeBackground(step);
@@ -651,9 +656,9 @@ void MapView::ComposeBackground(int step) {
         viewport.WorldToView(QPointF(viewport.WorldSize().width(), viewport.WorldSize().height())));
     painter.setClipRect(world);
     if (step >= 0) {
-        tiles.Draw(painter, viewport, step, cloth);
+        tiles.Draw(painter, viewport, step, cloth, backgroundKey.smooth);
     } else if (cloth) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, backgroundKey.smooth);
         painter.drawImage(world, ClothMapImage());
     }
     // The built-in chart brings its own grid.
