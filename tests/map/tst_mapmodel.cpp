@@ -8,6 +8,9 @@
 #include "map/ClothMap.h"
 #include "map/MapPack.h"
 #include "map/MapText.h"
+#include "map/MapTiles.h"
+#include "map/MapViewport.h"
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -163,6 +166,35 @@ private slots:
         QCOMPARE(viewport.pixel(4, 2), qRgb(0, 0, 0));
         QCOMPARE(viewport.pixel(5, 3), PackColour(0, 0));
         QVERIFY(!pack.Extract(2, {0, 0}, viewport)); // that step was never opened
+    }
+
+    // The tile cache is bounded by what a paint shows: after a pan far away only the new view's
+    // tiles and a few spare ones remain, and the view shows the map at the right place.
+    void tileCacheHoldsThePaintedTilesAndAFewMore() {
+        QTemporaryDir packDir;
+        QVERIFY(WritePackFile(packDir.filePath("vellum2.bmp"), 3072, 2048));
+        auto profile = NewProfile();
+        MapPack pack(*profile);
+        pack.SetFolder(packDir.path());
+        QString message;
+        QCOMPARE(pack.Open(1, message), MapPack::OpenResult::Opened);
+        MapTiles tiles(pack);
+        MapViewport viewport;
+        viewport.SetViewSize({1000, 600});
+        viewport.SetScale(0.5); // the 2:1 step at its own size: a view of at most 3 x 2 tiles
+        QImage view(1000, 600, QImage::Format_RGB32);
+        // The four corners together show all 20 tiles of the step's upper 5 x 4.
+        for (const QPointF centre : {QPointF(1100, 700), QPointF(5000, 700), QPointF(5000, 3500),
+                                     QPointF(1100, 3500), QPointF(1100, 700)}) {
+            viewport.SetCentre(centre);
+            QPainter painter(&view);
+            tiles.Draw(painter, viewport, 1, false, true);
+            painter.end();
+            QVERIFY2(tiles.Count() <= 6 + 8, qPrintable(QString::number(tiles.Count())));
+            const QPoint corner = (viewport.VisibleWorld().topLeft() / 2).toPoint();
+            for (const QPoint at : {QPoint(0, 0), QPoint(999, 599), QPoint(517, 301)})
+                QCOMPARE(view.pixel(at), PackColour(corner.x() + at.x(), corner.y() + at.y()));
+        }
     }
 
     void clothMapIsBuiltIn() {
