@@ -6,8 +6,8 @@
 #include <cmath>
 
 namespace {
-// Tiles kept beyond those the last paint showed, about 1 MB each: a pan of a few hundred
-// pixels finds its tiles still there.
+// Tiles kept beyond twice those the last paint showed, about 1 MB each: a pan of a few hundred
+// pixels finds its tiles still there, and a zoom back to the step before finds that step's.
 constexpr qsizetype kSpareTiles = 8;
 } // namespace
 
@@ -59,7 +59,7 @@ void MapTiles::Draw(QPainter& painter, const MapViewport& viewport, int index, b
     const int left = int(shown.left() / tileWorld), right = int(std::ceil(shown.right() / tileWorld));
     const int top = int(shown.top() / tileWorld), bottom = int(std::ceil(shown.bottom() / tileWorld));
     const double scale = viewport.Scale();
-    capacity = qsizetype(right - left) * (bottom - top) + kSpareTiles;
+    capacity = 2 * qsizetype(right - left) * (bottom - top) + kSpareTiles;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && std::abs(scale * unit - 1) > 1e-9);
     for (int row = top; row < bottom; ++row)

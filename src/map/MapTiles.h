@@ -7,8 +7,8 @@ class MapViewport;
 class QPainter;
 
 // The map pack's steps cut into tiles of 512 x 512 pixels, each expanded through the palette
-// into 32 bits once when first drawn and kept in a least-recently-used cache that holds the
-// tiles of the last paint and a few more, so a paint only blits. Toned tiles show the map in the cloth map's parchment colours.
+// into 32 bits once when first drawn and kept in a least-recently-used cache that holds twice
+// the tiles of the last paint and a few more, so a paint only blits. Toned tiles show the map in the cloth map's parchment colours.
 class MapTiles {
 public:
     static constexpr int kTileSize = 512;

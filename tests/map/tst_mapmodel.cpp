@@ -168,9 +168,9 @@ private slots:
         QVERIFY(!pack.Extract(2, {0, 0}, viewport)); // that step was never opened
     }
 
-    // The tile cache is bounded by what a paint shows: after a pan far away only the new view's
-    // tiles and a few spare ones remain, and the view shows the map at the right place.
-    void tileCacheHoldsThePaintedTilesAndAFewMore() {
+    // The tile cache is bounded by what a paint shows: a pan across the whole step keeps only
+    // about twice the view's tiles, and the view shows the map at the right place throughout.
+    void tileCacheIsBoundedByTheView() {
         QTemporaryDir packDir;
         QVERIFY(WritePackFile(packDir.filePath("vellum2.bmp"), 3072, 2048));
         auto profile = NewProfile();
@@ -180,20 +180,19 @@ private slots:
         QCOMPARE(pack.Open(1, message), MapPack::OpenResult::Opened);
         MapTiles tiles(pack);
         MapViewport viewport;
-        viewport.SetViewSize({1000, 600});
-        viewport.SetScale(0.5); // the 2:1 step at its own size: a view of at most 3 x 2 tiles
-        QImage view(1000, 600, QImage::Format_RGB32);
-        // The four corners together show all 20 tiles of the step's upper 5 x 4.
-        for (const QPointF centre : {QPointF(1100, 700), QPointF(5000, 700), QPointF(5000, 3500),
-                                     QPointF(1100, 3500), QPointF(1100, 700)}) {
-            viewport.SetCentre(centre);
+        viewport.SetViewSize({400, 300});
+        viewport.SetScale(0.5); // the 2:1 step at its own size: a view meets at most 2 x 2 tiles
+        QImage view(400, 300, QImage::Format_RGB32);
+        // Over the step's 6 x 4 tiles and back to the start.
+        for (int at = 0; at <= 24; ++at) {
+            viewport.SetCentre(QPointF(500 + 1000 * (at % 6), 500 + 1000 * (at / 6 % 4)));
             QPainter painter(&view);
             tiles.Draw(painter, viewport, 1, false, true);
             painter.end();
-            QVERIFY2(tiles.Count() <= 6 + 8, qPrintable(QString::number(tiles.Count())));
+            QVERIFY2(tiles.Count() <= 2 * 4 + 8, qPrintable(QString::number(tiles.Count())));
             const QPoint corner = (viewport.VisibleWorld().topLeft() / 2).toPoint();
-            for (const QPoint at : {QPoint(0, 0), QPoint(999, 599), QPoint(517, 301)})
-                QCOMPARE(view.pixel(at), PackColour(corner.x() + at.x(), corner.y() + at.y()));
+            for (const QPoint pixel : {QPoint(0, 0), QPoint(399, 299), QPoint(217, 101)})
+                QCOMPARE(view.pixel(pixel), PackColour(corner.x() + pixel.x(), corner.y() + pixel.y()));
         }
     }
 
