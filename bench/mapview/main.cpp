@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kFrames = 120;
@@ -56,6 +57,15 @@ struct StandIns : LineSender, ConnectionInfo, MapWindows, QueryWindows, ChatEnvi
     }
     bool AskYesNo(const QString&, const QString&) override { return false; }
 };
+
+// The memory the process holds now, in kB.
+long ResidentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
 
 // The most memory the process has held, in kB.
 long PeakResidentKb() {
@@ -277,6 +287,7 @@ int main(int argc, char** argv) {
             "frame; %lld tiles cached\n",
             pan.nsecsElapsed() / 1e6, panMs.size(), Median(panMs),
             static_cast<long long>(view.Tiles().Count()));
+        std::printf("memory: resident %ld kB while the 1:1 map is shown at 1920x1080\n", ResidentKb());
     }
     std::printf("memory: peak resident %ld kB (target under 150 MB with the 1:1 pack shown; mapped map-pack "
                 "pages count while touched)\n",

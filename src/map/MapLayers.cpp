@@ -20,16 +20,19 @@ void MapLayers::DrawMarks(QPainter& painter) {
 }
 
 void MapLayers::DrawTrails(QPainter& painter, int trailLength) {
+    // The arrowhead: two strokes of 6 pixels, 25 degrees off the line.
+    static const double headCos = 6 * std::cos(0.44), headSin = 6 * std::sin(0.44);
     QPen dotted(Qt::white, 0, Qt::DotLine);
-    QPen vector(Qt::white, 0, Qt::SolidLine);
-    // Each run of trail segments goes out as one polyline: a call per member, not per segment.
+    QPen solid(Qt::white, 0, Qt::SolidLine);
+    QPen dashDot(Qt::white, 0, Qt::DashDotLine);
+    // Each run of trail segments goes out as one polyline, and a short vector with its head as
+    // one set of lines: a pen change costs more than the lines drawn with it.
     QPoint run[5];
     for (const MapItem& item : scene.items) {
         if (!item.onFacet)
             continue;
         const ChannelMember& member = *item.member;
-        dotted.setColor(item.foreground);
-        painter.setPen(dotted);
+        bool penSet = false;
         int points = 0;
         for (int i = 1; i <= trailLength; ++i) {
             if (i < trailLength && member.trail[i].x != 0 && member.trail[i].y != 0) {
@@ -37,6 +40,11 @@ void MapLayers::DrawTrails(QPainter& painter, int trailLength) {
                     run[points++] = item.trail[i - 1];
                 run[points++] = item.trail[i];
             } else if (points > 0) {
+                if (!penSet) {
+                    dotted.setColor(item.foreground);
+                    painter.setPen(dotted);
+                    penSet = true;
+                }
                 painter.drawPolyline(run, points);
                 points = 0;
             }
@@ -46,21 +54,26 @@ void MapLayers::DrawTrails(QPainter& painter, int trailLength) {
         const QPoint a = item.previous, b = item.point;
         if (a.x() <= 0 || a.y() <= 0 || b.x() <= 0 || b.y() <= 0)
             continue;
-        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
-        vector.setColor(item.foreground);
-        vector.setStyle(length <= kSolidVectorLength ? Qt::SolidLine : Qt::DashDotLine);
-        painter.setPen(vector);
-        painter.drawLine(a, b);
-        if (length < 1)
-            continue;
-        // The arrowhead: two strokes of 6 pixels, 25 degrees off the line.
-        const double angle = std::atan2(b.y() - a.y(), b.x() - a.x());
-        vector.setStyle(Qt::SolidLine);
-        painter.setPen(vector);
-        const QLineF head[2] = {
-            {QPointF(b), QPointF(b.x() - 6 * std::cos(angle - 0.44), b.y() - 6 * std::sin(angle - 0.44))},
-            {QPointF(b), QPointF(b.x() - 6 * std::cos(angle + 0.44), b.y() - 6 * std::sin(angle + 0.44))}};
-        painter.drawLines(head, 2);
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double length = std::hypot(dx, dy);
+        solid.setColor(item.foreground);
+        if (length > kSolidVectorLength) {
+            dashDot.setColor(item.foreground);
+            painter.setPen(dashDot);
+            painter.drawLine(a, b);
+        }
+        painter.setPen(solid);
+        QLineF lines[3];
+        int count = 0;
+        if (length <= kSolidVectorLength)
+            lines[count++] = QLineF(a, b);
+        if (length >= 1) {
+            // The direction back along the vector, turned 25 degrees either way.
+            const double ux = dx / length, uy = dy / length;
+            lines[count++] = QLineF(b, QPointF(b.x() - ux * headCos - uy * headSin, b.y() - uy * headCos + ux * headSin));
+            lines[count++] = QLineF(b, QPointF(b.x() - ux * headCos + uy * headSin, b.y() - uy * headCos - ux * headSin));
+        }
+        painter.drawLines(lines, count);
     }
 }
 

@@ -6,8 +6,9 @@
 #include <cmath>
 
 namespace {
-// Tiles kept: more than a 4K view of the 1:1 step shows, about 1 MB each.
-constexpr qsizetype kCapacity = 56;
+// Tiles kept beyond twice those the last paint showed, about 1 MB each: a pan of a few hundred
+// pixels finds its tiles still there, and a zoom back to the step before finds that step's.
+constexpr qsizetype kSpareTiles = 8;
 } // namespace
 
 QRgb ParchmentTone(QRgb colour) {
@@ -21,7 +22,8 @@ const QImage& MapTiles::Tile(int index, int column, int row, bool toned, int fac
                         (quint64(column) << 16) | quint64(row);
     auto it = tiles.find(key);
     if (it == tiles.end()) {
-        if (tiles.size() >= kCapacity) {
+        // The tiles of the paint under way have the newest stamps, so they are never the oldest.
+        while (tiles.size() >= capacity) {
             auto oldest = std::min_element(tiles.begin(), tiles.end(),
                                            [](const Entry& a, const Entry& b) { return a.used < b.used; });
             tiles.erase(oldest);
@@ -47,7 +49,8 @@ const QImage& MapTiles::Tile(int index, int column, int row, bool toned, int fac
     return it->image;
 }
 
-void MapTiles::Draw(QPainter& painter, const MapViewport& viewport, int index, bool toned, int facet) {
+void MapTiles::Draw(QPainter& painter, const MapViewport& viewport, int index, bool toned, bool smooth,
+                     int facet) {
     const double unit = 1 << index; // world units a pixel of this step covers
     const QRectF shown = viewport.VisibleWorld().intersected(
         QRectF(0, 0, MapPack::StepWidth(index, facet) * unit, MapPack::StepHeight(index, facet) * unit));
@@ -57,8 +60,9 @@ void MapTiles::Draw(QPainter& painter, const MapViewport& viewport, int index, b
     const int left = int(shown.left() / tileWorld), right = int(std::ceil(shown.right() / tileWorld));
     const int top = int(shown.top() / tileWorld), bottom = int(std::ceil(shown.bottom() / tileWorld));
     const double scale = viewport.Scale();
+    capacity = 2 * qsizetype(right - left) * (bottom - top) + kSpareTiles;
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(scale * unit - 1) > 1e-9);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && std::abs(scale * unit - 1) > 1e-9);
     for (int row = top; row < bottom; ++row)
         for (int column = left; column < right; ++column) {
             const QPointF corner = viewport.WorldToView(QPointF(column, row) * tileWorld);

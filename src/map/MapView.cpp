@@ -99,6 +99,10 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // While the wheel turns, the map is scaled without smoothing; once it rests, smoothly.
+    zoomSettling.setSingleShot(true);
+    zoomSettling.setInterval(150);
+    connect(&zoomSettling, &QTimer::timeout, this, qOverload<>(&MapView::update));
 }
 
 MapView::~MapView() = default;
@@ -127,6 +131,7 @@ void MapView::ZoomAround(QPointF viewAnchor, double notches) {
         viewAnchor = QPointF(width(), height()) / 2;
     viewport.ZoomNotches(viewAnchor, notches);
     placed = true;
+    zoomSettling.start();
     update();
 }
 
@@ -590,7 +595,8 @@ void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
         packShown = step >= 0;
         SyncViewport(); // the cloth map's world is smaller than the pack's
     }
-    const BackgroundKey key{style, step, shownFacet, viewport.Scale(), viewport.Centre(), size()};
+    const BackgroundKey key{style, step, shownFacet, viewport.Scale(), viewport.Centre(), size(),
+                            !zoomSettling.isActive()};
     if (!(key == backgroundKey) || background.size() != size()) {
         backgroundKey = key;
         ComposeBackground(step);
@@ -611,9 +617,9 @@ void MapView::ComposeBackground(int step) {
     painter.setClipRect(world);
     const bool chart = cloth && step < 0 && shownFacet == 0;
     if (step >= 0) {
-        tiles.Draw(painter, viewport, step, cloth, shownFacet);
+        tiles.Draw(painter, viewport, step, cloth, backgroundKey.smooth, shownFacet);
     } else if (chart) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, backgroundKey.smooth);
         painter.drawImage(world, ClothMapImage());
     } else if (cloth) {
         painter.fillRect(world, kParchment);

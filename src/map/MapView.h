@@ -3,6 +3,7 @@
 #include "map/MapTiles.h"
 #include "map/MapViewport.h"
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -184,8 +185,10 @@ private:
         double scale = 0;
         QPointF centre;
         QSize size;
+        bool smooth = true;
         bool operator==(const BackgroundKey&) const = default;
     } backgroundKey;
+    QTimer zoomSettling;
     bool packShown = false; // the pack is drawn (the overview, or the cloth style with a pack)
     QRect clothHint;        // "Make a map from your game files…" on the cloth map without a pack
     bool followSelf = false;

@@ -8,6 +8,9 @@
 #include "map/ClothMap.h"
 #include "map/MapPack.h"
 #include "map/MapText.h"
+#include "map/MapTiles.h"
+#include "map/MapViewport.h"
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -168,6 +171,34 @@ private slots:
         QCOMPARE(viewport.pixel(4, 2), qRgb(0, 0, 0));
         QCOMPARE(viewport.pixel(5, 3), PackColour(0, 0));
         QVERIFY(!pack.Extract(2, {0, 0}, viewport)); // that step was never opened
+    }
+
+    // The tile cache is bounded by what a paint shows: a pan across the whole step keeps only
+    // about twice the view's tiles, and the view shows the map at the right place throughout.
+    void tileCacheIsBoundedByTheView() {
+        QTemporaryDir packDir;
+        QVERIFY(WritePackFile(packDir.filePath("vellum2.bmp"), 3072, 2048));
+        auto profile = NewProfile();
+        MapPack pack(*profile);
+        pack.SetFolder(packDir.path());
+        QString message;
+        QCOMPARE(pack.Open(1, message), MapPack::OpenResult::Opened);
+        MapTiles tiles(pack);
+        MapViewport viewport;
+        viewport.SetViewSize({400, 300});
+        viewport.SetScale(0.5); // the 2:1 step at its own size: a view meets at most 2 x 2 tiles
+        QImage view(400, 300, QImage::Format_RGB32);
+        // Over the step's 6 x 4 tiles and back to the start.
+        for (int at = 0; at <= 24; ++at) {
+            viewport.SetCentre(QPointF(500 + 1000 * (at % 6), 500 + 1000 * (at / 6 % 4)));
+            QPainter painter(&view);
+            tiles.Draw(painter, viewport, 1, false, true);
+            painter.end();
+            QVERIFY2(tiles.Count() <= 2 * 4 + 8, qPrintable(QString::number(tiles.Count())));
+            const QPoint corner = (viewport.VisibleWorld().topLeft() / 2).toPoint();
+            for (const QPoint pixel : {QPoint(0, 0), QPoint(399, 299), QPoint(217, 101)})
+                QCOMPARE(view.pixel(pixel), PackColour(corner.x() + pixel.x(), corner.y() + pixel.y()));
+        }
     }
 
     void clothMapIsBuiltIn() {
