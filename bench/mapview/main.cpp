@@ -9,6 +9,7 @@
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
 #include "image/Bitmap.h"
+#include "landmarks/LandmarkStore.h"
 #include "map/MapLabelPlacer.h"
 #include "map/MapPack.h"
 #include "map/MapServices.h"
@@ -26,12 +27,15 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 
 namespace {
 constexpr int kFrames = 120;
+struct BenchRun;
+void BenchLandmarks(BenchRun& run);
 constexpr int kSteps = 60;
 
 // Everything the channel and the view talk to, doing nothing.
@@ -92,6 +96,19 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// What the cases share: the channel, the pack and the view's services, and how members join,
+// move and a frame is painted.
+struct BenchRun {
+    ChannelState& channel;
+    MapPack& pack;
+    MapServices& services;
+    MapWindowShared& shared;
+    QTemporaryDir& dir;
+    std::function<void(int count, QRect area)> joinMembers;
+    std::function<void()> moveMembers;
+    std::function<double(MapView& view, QImage& frame)> paintFrame;
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -278,8 +295,66 @@ int main(int argc, char** argv) {
             pan.nsecsElapsed() / 1e6, panMs.size(), Median(panMs),
             static_cast<long long>(view.Tiles().Count()));
     }
+    BenchRun run{channel, pack, services, shared, dir, joinMembers, moveMembers, paintFrame};
+    BenchLandmarks(run);
     std::printf("memory: peak resident %ld kB (target under 150 MB with the 1:1 pack shown; mapped map-pack "
                 "pages count while touched)\n",
                 PeakResidentKb());
     return 0;
 }
+
+namespace {
+// 1920 x 1080 at half the 1:1 scale with 20,000 landmarks of every icon and 1,000 moving
+// members in view: the landmarks go through the store, the layer and the label placement as in
+// the program.
+void BenchLandmarks(BenchRun& run) {
+    const QSize size(1920, 1080);
+    const QRect area(1000, 800, 3840, 2160); // what the view shows at scale 0.5
+    const QString csv = run.dir.filePath(QStringLiteral("bench-landmarks.csv"));
+    {
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write the marker file\n");
+            return;
+        }
+        const char* icons[] = {"bank", "moongate", "dungeon", "mine", "house", "shop", "shrine",
+                               "healer", "dock", "town", "camp", "gate", "unknown"};
+        const char* colours[] = {"red", "green", "blue", "yellow", "purple", "orange", "white", "#40c0ff"};
+        QRandomGenerator random(11);
+        for (int i = 0; i < 20000; ++i)
+            file.write(QByteArray::number(area.left() + random.bounded(area.width())) + ',' +
+                       QByteArray::number(area.top() + random.bounded(area.height())) + ",0,Landmark " +
+                       QByteArray::number(i) + ',' + icons[i % 13] + ',' + colours[i % 8] + ",3\n");
+    }
+    LandmarkStore store(run.dir.filePath(QStringLiteral("landmarks")));
+    const MarkerFileResult imported = store.Import(csv, QStringLiteral("bench"));
+    run.services.landmarks = &store;
+    run.channel.ClearMembers();
+    run.joinMembers(1000, area);
+    MapView view(run.channel, run.pack, run.services, run.shared);
+    view.resize(size);
+    view.ShowWorld(0.5, QPointF(area.center()));
+    view.RequestRedraw();
+    QImage frame(size, QImage::Format_RGB32);
+    run.paintFrame(view, frame);
+    std::vector<double> frameMs, landmarkMs, prepareMs;
+    for (int f = 0; f < kFrames; ++f) {
+        run.moveMembers();
+        MapLayerTimes times;
+        view.SetLayerTimes(&times);
+        frameMs.push_back(run.paintFrame(view, frame));
+        landmarkMs.push_back(times.landmarks);
+        prepareMs.push_back(times.prepare);
+    }
+    view.SetLayerTimes(nullptr);
+    int labelled = 0;
+    for (int i = 0; i < int(view.Scene().labels.size()); ++i)
+        labelled += view.Scene().labels[size_t(i)].optional && !view.Scene().labels[size_t(i)].rect.isEmpty();
+    std::printf("1920x1080 at scale 0.5, %lld landmarks imported, 1000 moving members: frame median %.2f ms "
+                "(target under 8 ms); prepare and place %.2f ms, landmark layer %.2f ms; %d landmark labels "
+                "placed\n",
+                static_cast<long long>(imported.items.size()), Median(frameMs), Median(prepareMs),
+                Median(landmarkMs), labelled);
+    run.services.landmarks = nullptr;
+}
+} // namespace

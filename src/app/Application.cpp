@@ -27,6 +27,8 @@
 #include "macro/MacroTable.h"
 #include "macro/RemoteControl.h"
 #include "macro/RemoteControlDialog.h"
+#include "landmarks/LandmarkStore.h"
+#include "map/LandmarkCommands.h"
 #include "map/MapPackDialog.h"
 #include "map/MapWindowManager.h"
 #include "mappack/MapPackMakerDialog.h"
@@ -135,6 +137,17 @@ bool Application::Start() {
                                          mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
                                      },
                                      [this](QWidget* window) { mainWindow->ActivateChild(window); }};
+    landmarks = std::make_unique<LandmarkStore>(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/landmarks"));
+    // A marker file that cannot be read, or lines of it skipped, are told in the status bar and
+    // the console.
+    connect(landmarks.get(), &LandmarkStore::Problem, this,
+            [this](const QString& text) {
+                mainWindow->SetStatusText(text);
+                ConsoleMessage(text.toUtf8(), 1);
+            });
+    ApplyLandmarkSettings(*landmarks, profile);
+    mapServices.landmarks = landmarks.get();
     maps = std::make_unique<MapWindowManager>(mapServices, mapShell);
     // Where click-through is turned off again: a radar that lets clicks pass can't be clicked.
     mainWindow->viewMenu->insertAction(mainWindow->preferencesAction, maps->ClickThroughAction());

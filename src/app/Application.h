@@ -22,6 +22,7 @@
 
 class BugLists;
 class ChatLogBook;
+class LandmarkStore;
 class MapWindowManager;
 class ServerConsole;
 class ChatWindowManager;
@@ -154,6 +155,7 @@ private:
     std::unique_ptr<GameWindowSystem> ownWindows;
     AppSettings settings;
     SystemClock clock;
+    std::unique_ptr<LandmarkStore> landmarks; // outlives the map windows that show it
     std::unique_ptr<MapWindowManager> maps;
     QPointer<MainWindow> mainWindow;
     std::unique_ptr<ChatLogBook> logBook; // outlives the windows that write to it

@@ -7,7 +7,9 @@
 #include "common/Prompts.h"
 #include "common/WireText.h"
 #include "game/Sextant.h"
+#include "landmarks/LandmarkStore.h"
 #include "map/ClothMap.h"
+#include "map/LandmarkCommands.h"
 #include "map/MapFilter.h"
 #include "map/MapPack.h"
 #include "map/MapPropertiesDialog.h"
@@ -76,6 +78,11 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     CreateActions();
+    if (services.landmarks) {
+        landmarkCommands =
+            new LandmarkCommands(*this, channel, *services.landmarks, *services.profile, *services.prompts);
+        connect(services.landmarks, &LandmarkStore::Changed, this, qOverload<>(&QWidget::update));
+    }
 }
 
 MapView::~MapView() = default;
@@ -179,8 +186,12 @@ QMenu* MapView::CreateContextMenu() {
          {tr("&Move Here..."), tr("&Attack at..."), tr("&Retreat to..."), tr("&Investigate...")})
         disabled(orders, text);
     QMenu* misc = menu->addMenu(tr("&Misc"));
-    disabled(misc, tr("&Landmark"));
-    disabled(misc, tr("General &Note"));
+    if (landmarkCommands) {
+        landmarkCommands->AddToMenu(misc, menuPoint);
+    } else {
+        disabled(misc, tr("&Landmark"));
+        disabled(misc, tr("General &Note"));
+    }
     misc->addAction(removeQuickMarkAction);
     misc->addAction(trackEveryoneAction);
     menu->addAction(gotoAction);
@@ -194,6 +205,8 @@ QMenu* MapView::CreateContextMenu() {
     type->addActions({clothMapAction, overviewAction, relativeAction});
     QMenu* bars = menu->addMenu(tr("Map To&olbars"));
     bars->addActions({toolsAction, filterAction, controlBarAction});
+    if (landmarkCommands)
+        landmarkCommands->AddLandmarksMenu(menu);
     menu->addAction(propertiesAction);
     return menu;
 }
@@ -355,6 +368,9 @@ void MapView::mousePressEvent(QMouseEvent* event) {
         pressPoint = point;
         lastDragPoint = point;
         dragging = false;
+        pressedLandmark.reset();
+        if (const Landmark* landmark = LandmarkAt(point); landmark && landmarkCommands->IsOwn(landmark->id))
+            pressedLandmark = landmark->id;
     } else if (event->button() == Qt::RightButton) {
         menuPoint = point;
         OpenContextMenu(point);
@@ -365,13 +381,18 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressPoint)
         return;
     const QPoint point = event->position().toPoint();
-    if (!dragging && clothHint.contains(point)) {
+    if (dragging && pressedLandmark) {
+        landmarkLayer.moving.reset();
+        landmarkCommands->MoveTo(*pressedLandmark, point);
+        update();
+    } else if (!dragging && clothHint.contains(point)) {
         QTimer::singleShot(0, this, [this] { AskForMapPack(ClothMapStyle); });
     } else if (!dragging && MembersAt(point).empty()) {
         // A click away from the members centres the map there.
         PanByHand(QPointF(width(), height()) / 2 - QPointF(point));
     }
     pressPoint.reset();
+    pressedLandmark.reset();
     dragging = false;
 }
 
@@ -382,7 +403,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
             dragging = true;
             setCursor(Qt::ClosedHandCursor);
         }
-        if (dragging) {
+        if (dragging && pressedLandmark) {
+            landmarkLayer.moving = LandmarkLayer::Moving{*pressedLandmark, point};
+            update();
+        } else if (dragging) {
             PanByHand(point - lastDragPoint);
             lastDragPoint = point;
             return;
@@ -481,7 +505,10 @@ void MapView::EnterTypedText() {
 void MapView::ShowToolTip(const QPoint& at, const QPoint& global) {
     const auto members = MembersAt(at);
     if (members.empty()) {
-        QToolTip::hideText();
+        if (const Landmark* landmark = LandmarkAt(at))
+            QToolTip::showText(global, LandmarkToolTip(*landmark), this, QRect(at - QPoint(7, 7), QSize(14, 14)));
+        else
+            QToolTip::hideText();
         return;
     }
     // Built as rich text on purpose: every text from the wire is escaped.
@@ -552,8 +579,13 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
     SyncViewport();
     DrawBackground(painter, exposed);
     clock.Lap(&MapLayerTimes::background);
-    if (membersReady) {
-        PrepareMembers();
+    {
+        if (membersReady)
+            PrepareMembers();
+        std::vector<MapLabel> landmarkLabels;
+        landmarkLayer.marks.clear();
+        if (services.landmarks)
+            landmarkLayer.Collect(*services.landmarks, facet, viewport, size(), landmarkLabels);
         MapSceneOptions options;
         options.captionStyle = captionStyle;
         options.captionLength = captionLength;
@@ -564,11 +596,14 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         options.trackEveryone = shared.alwaysTrackEveryone;
         options.trailLength = std::clamp(services.settings->LengthofTrails, 1, 5);
         options.round = round;
-        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites);
+        options.members = membersReady;
+        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites, landmarkLabels);
         clock.Lap(&MapLayerTimes::prepare);
         layers.showDot = showDot;
         layers.DrawMarks(painter);
         clock.Lap(&MapLayerTimes::marks);
+        landmarkLayer.Draw(painter, layers.scene, layers.sprites);
+        clock.Lap(&MapLayerTimes::landmarks);
         if (services.settings->Vectors)
             layers.DrawTrails(painter, options.trailLength);
         clock.Lap(&MapLayerTimes::trails);

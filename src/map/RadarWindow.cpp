@@ -22,6 +22,7 @@ RadarShape RadarShapeFor(bool squareRadar, bool desktopComposites) {
 
 void CopyViewFields(const MapView& from, MapView& to) {
     to.style = from.style;
+    to.facet = from.facet;
     to.ShowWorld(from.viewport.Scale(), from.viewport.Centre());
     to.SetFollowing(from.AutoCentre(), from.FollowedNick());
     to.membersReady = from.membersReady;
