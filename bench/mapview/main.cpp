@@ -337,24 +337,36 @@ void BenchLandmarks(BenchRun& run) {
     view.RequestRedraw();
     QImage frame(size, QImage::Format_RGB32);
     run.paintFrame(view, frame);
-    std::vector<double> frameMs, landmarkMs, prepareMs;
+    std::vector<double> frameMs, cpuMs;
+    std::vector<MapLayerTimes> layers;
     for (int f = 0; f < kFrames; ++f) {
         run.moveMembers();
         MapLayerTimes times;
         view.SetLayerTimes(&times);
+        const double cpuStart = ThreadCpuMs();
         frameMs.push_back(run.paintFrame(view, frame));
-        landmarkMs.push_back(times.landmarks);
-        prepareMs.push_back(times.prepare);
+        cpuMs.push_back(ThreadCpuMs() - cpuStart);
+        layers.push_back(times);
     }
     view.SetLayerTimes(nullptr);
     int labelled = 0;
     for (int i = 0; i < int(view.Scene().labels.size()); ++i)
         labelled += view.Scene().labels[size_t(i)].optional && !view.Scene().labels[size_t(i)].rect.isEmpty();
+    auto layerMedian = [&](double MapLayerTimes::*layer) {
+        std::vector<double> values;
+        for (const MapLayerTimes& times : layers)
+            values.push_back(times.*layer);
+        return Median(values);
+    };
     std::printf("1920x1080 at scale 0.5, %lld landmarks imported, 1000 moving members: frame median %.2f ms "
-                "(target under 8 ms); prepare and place %.2f ms, landmark layer %.2f ms; %d landmark labels "
-                "placed\n",
-                static_cast<long long>(imported.items.size()), Median(frameMs), Median(prepareMs),
-                Median(landmarkMs), labelled);
+                "(target under 8 ms), processor time median %.2f ms; %d landmark labels placed\n",
+                static_cast<long long>(imported.items.size()), Median(frameMs), Median(cpuMs), labelled);
+    std::printf("layers (median ms): background %.2f, prepare and place %.2f, marks %.2f, landmarks %.2f, "
+                "trails+vectors %.2f, dots %.2f, labels %.2f\n",
+                layerMedian(&MapLayerTimes::background), layerMedian(&MapLayerTimes::prepare),
+                layerMedian(&MapLayerTimes::marks), layerMedian(&MapLayerTimes::landmarks),
+                layerMedian(&MapLayerTimes::trails), layerMedian(&MapLayerTimes::dots),
+                layerMedian(&MapLayerTimes::labels));
     run.services.landmarks = nullptr;
 }
 } // namespace

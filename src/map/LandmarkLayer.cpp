@@ -13,6 +13,7 @@
 namespace {
 // Landmarks this far beyond the view still get their label placed: part of it may show.
 constexpr int kLabelReach = 160;
+constexpr qsizetype kKeptLabels = 4096;
 constexpr QPoint kIconCentre(LandmarkLayer::kIconSize / 2, LandmarkLayer::kIconSize / 2);
 } // namespace
 
@@ -32,9 +33,14 @@ QString LandmarkToolTip(const Landmark& landmark) {
     return text + QStringLiteral("</qt>");
 }
 
-void LandmarkLayer::Collect(const LandmarkStore& store, int facet, const MapViewport& viewport, QSize client,
-                            std::vector<MapLabel>& labels) {
+void LandmarkLayer::Collect(const LandmarkStore& store, int facet, const MapViewport& viewport, QSize client) {
+    const Key now{viewport.Scale(), viewport.Centre(), client, facet, moving};
+    if (now == key)
+        return;
+    key = now;
+    ++revision;
     marks.clear();
+    ownLabels.clear();
     const double scale = viewport.Scale();
     const double reach = kLabelReach / scale;
     found.clear();
@@ -52,14 +58,42 @@ void LandmarkLayer::Collect(const LandmarkStore& store, int facet, const MapView
             MapLabel label;
             label.anchor = mark.point;
             label.size = LabelSize(*landmark);
-            mark.label = int(labels.size());
-            labels.push_back(label);
+            label.optional = true;
+            mark.label = int(ownLabels.size());
+            ownLabels.push_back(label);
         }
         marks.push_back(mark);
     }
     // Sizes of landmarks long gone from the view are measured again when they come back.
     if (measured.size() > 4 * qsizetype(marks.size()) + 4096)
         measured.clear();
+    KeepLabelsWithRoom(client);
+}
+
+void LandmarkLayer::KeepLabelsWithRoom(QSize client) {
+    // Placed among themselves once per view, most landmark labels find no room; only those that
+    // did are offered to the placement of every paint, after the members'.
+    placer.Place(ownLabels, QRect(QPoint(), client), [](int, int) { return 0; });
+    std::vector<int> newIndex(ownLabels.size(), -1);
+    int kept = 0;
+    for (size_t i = 0; i < ownLabels.size(); ++i)
+        if (!ownLabels[i].rect.isEmpty()) {
+            newIndex[i] = kept;
+            ownLabels[size_t(kept++)] = ownLabels[i];
+        }
+    ownLabels.resize(size_t(kept));
+    for (Mark& mark : marks)
+        if (mark.label >= 0)
+            mark.label = newIndex[size_t(mark.label)];
+}
+
+void LandmarkLayer::DrawIcons(QPainter& painter) {
+    for (const Mark& mark : marks) {
+        const Landmark& landmark = *mark.landmark;
+        painter.drawImage(mark.point - kIconCentre, landmark.kind == LandmarkKind::Note
+                                                        ? icons.Note(kIconSize)
+                                                        : icons.Icon(landmark.icon, landmark.colour, kIconSize));
+    }
 }
 
 QSize LandmarkLayer::LabelSize(const Landmark& landmark) {
@@ -74,23 +108,20 @@ QSize LandmarkLayer::LabelSize(const Landmark& landmark) {
     return entry.size;
 }
 
-void LandmarkLayer::Draw(QPainter& painter, const MapScene& scene, MapSprites& sprites) {
-    for (const Mark& mark : marks) {
-        const Landmark& landmark = *mark.landmark;
-        painter.drawImage(mark.point - kIconCentre, landmark.kind == LandmarkKind::Note
-                                                        ? icons.Note(kIconSize)
-                                                        : icons.Icon(landmark.icon, landmark.colour, kIconSize));
-    }
+void LandmarkLayer::DrawLabels(QPainter& painter, const MapScene& scene) {
     for (const Mark& mark : marks) {
         const QRect rect = mark.label >= 0 ? scene.OtherLabelRect(mark.label) : QRect();
         if (rect.isEmpty())
             continue;
         const Landmark& landmark = *mark.landmark;
         const QRgb colour = landmark.colour.isValid() ? landmark.colour.rgb() : qRgb(255, 255, 255);
-        painter.drawImage(rect.topLeft() - QPoint(1, 1), sprites.Label(mark.landmark, landmark.name.toUtf8(),
+        painter.drawImage(rect.topLeft() - QPoint(1, 1), labelSprites.Label(mark.landmark, landmark.name.toUtf8(),
                                                                        LandmarkLabelFont(), colour,
                                                                        qRgb(0, 0, 0)));
     }
+    // Which landmarks find room changes as members move: their labels are kept a while.
+    if (labelSprites.LabelCount() > kKeptLabels)
+        labelSprites.Sweep();
 }
 
 const Landmark* LandmarkLayer::At(QPoint viewPoint, const MapScene& scene) const {

@@ -1,8 +1,10 @@
 #pragma once
 #include "map/LandmarkIcons.h"
 #include "map/MapLabelPlacer.h"
+#include "map/MapSprites.h"
 #include <QFontMetrics>
 #include <QHash>
+#include <QPointF>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -11,7 +13,6 @@
 
 class LandmarkStore;
 class MapScene;
-class MapSprites;
 class MapViewport;
 class QPainter;
 struct Landmark;
@@ -34,20 +35,47 @@ public:
     struct Moving {
         quint64 id;
         QPoint point;
+        bool operator==(const Moving&) const = default;
     };
     std::optional<Moving> moving;
 
-    // Finds what is shown; the labels to place are appended to `labels`.
-    void Collect(const LandmarkStore& store, int facet, const MapViewport& viewport, QSize client,
-                 std::vector<MapLabel>& labels);
-    void Draw(QPainter& painter, const MapScene& scene, MapSprites& sprites);
+    // Finds what is shown, again only when the viewport, the facet, the landmarks (Invalidate)
+    // or the one dragged changed; then the revision changes.
+    void Collect(const LandmarkStore& store, int facet, const MapViewport& viewport, QSize client);
+    int Revision() const { return revision; }
+    // The landmarks changed: what was collected is dropped until the next paint.
+    void Invalidate() {
+        key = {};
+        marks.clear();
+        ownLabels.clear();
+    }
+    // The icons change only with the revision: the view draws them into its background, so
+    // moving members cost nothing here.
+    void DrawIcons(QPainter& painter);
+    // The labels to place after the members' (the scene's other labels), and drawing those placed.
+    const std::vector<MapLabel>& Labels() const { return ownLabels; }
+    void DrawLabels(QPainter& painter, const MapScene& scene);
     // The landmark whose icon or label is at a view point (the one drawn on top); null for none.
     const Landmark* At(QPoint viewPoint, const MapScene& scene) const;
 
 private:
+    void KeepLabelsWithRoom(QSize client);
     QSize LabelSize(const Landmark& landmark);
 
+    struct Key {
+        double scale = 0;
+        QPointF centre;
+        QSize size;
+        int facet = -1;
+        std::optional<Moving> moving;
+        bool operator==(const Key&) const = default;
+    } key;
+    int revision = 0;
+    std::vector<MapLabel> ownLabels;
+
     LandmarkIcons icons;
+    MapSprites labelSprites;
+    MapLabelPlacer placer;
     QList<const Landmark*> found;
     // Label sizes by landmark id and text: only placed labels are drawn into sprites.
     struct Measured {

@@ -81,7 +81,10 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
     if (services.landmarks) {
         landmarkCommands =
             new LandmarkCommands(*this, channel, *services.landmarks, *services.profile, *services.prompts);
-        connect(services.landmarks, &LandmarkStore::Changed, this, qOverload<>(&QWidget::update));
+        connect(services.landmarks, &LandmarkStore::Changed, this, [this] {
+            landmarkLayer.Invalidate();
+            update();
+        });
     }
 }
 
@@ -582,10 +585,6 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
     {
         if (membersReady)
             PrepareMembers();
-        std::vector<MapLabel> landmarkLabels;
-        landmarkLayer.marks.clear();
-        if (services.landmarks)
-            landmarkLayer.Collect(*services.landmarks, facet, viewport, size(), landmarkLabels);
         MapSceneOptions options;
         options.captionStyle = captionStyle;
         options.captionLength = captionLength;
@@ -597,12 +596,12 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         options.trailLength = std::clamp(services.settings->LengthofTrails, 1, 5);
         options.round = round;
         options.members = membersReady;
-        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites, landmarkLabels);
+        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites, landmarkLayer.Labels());
         clock.Lap(&MapLayerTimes::prepare);
         layers.showDot = showDot;
         layers.DrawMarks(painter);
         clock.Lap(&MapLayerTimes::marks);
-        landmarkLayer.Draw(painter, layers.scene, layers.sprites);
+        landmarkLayer.DrawLabels(painter, layers.scene);
         clock.Lap(&MapLayerTimes::landmarks);
         if (services.settings->Vectors)
             layers.DrawTrails(painter, options.trailLength);
@@ -656,7 +655,9 @@ void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
         packShown = step >= 0;
         SyncViewport(); // the cloth map's world is smaller than the pack's
     }
-    const BackgroundKey key{style, step, viewport.Scale(), viewport.Centre(), size()};
+    if (services.landmarks)
+        landmarkLayer.Collect(*services.landmarks, facet, viewport, size());
+    const BackgroundKey key{style, step, viewport.Scale(), viewport.Centre(), size(), landmarkLayer.Revision()};
     if (!(key == backgroundKey) || background.size() != size()) {
         backgroundKey = key;
         ComposeBackground(step);
@@ -683,6 +684,9 @@ void MapView::ComposeBackground(int step) {
     // The built-in chart brings its own grid.
     if (step >= 0 ? cloth || viewport.Scale() >= kGridScale : !cloth && viewport.Scale() >= kGridScale)
         DrawGrid(painter);
+    // Landmarks stand still while members move: their icons are part of the background.
+    painter.setClipping(false);
+    landmarkLayer.DrawIcons(painter);
 }
 
 void MapView::DrawGrid(QPainter& painter) {

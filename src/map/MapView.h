@@ -203,6 +203,7 @@ private:
         double scale = 0;
         QPointF centre;
         QSize size;
+        int landmarks = 0; // the landmark layer's revision
         bool operator==(const BackgroundKey&) const = default;
     } backgroundKey;
     bool packShown = false; // the pack is drawn (the overview, or the cloth style with a pack)

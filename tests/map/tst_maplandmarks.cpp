@@ -167,11 +167,11 @@ private slots:
         QCOMPARE(member.group, -1);
         QCOMPARE(member.grouped, 0);
         int placed = 0;
-        for (int i = 0; i < 12; ++i) {
-            const QRect rect = scene.OtherLabelRect(i);
-            QVERIFY(!rect.intersects(member.rect));
-            placed += !rect.isEmpty();
-        }
+        for (const MapLabel& label : scene.labels)
+            if (label.optional) {
+                QVERIFY(!label.rect.intersects(member.rect));
+                placed += !label.rect.isEmpty();
+            }
         QVERIFY(placed > 0);
         QVERIFY(placed < 12);
         Q_UNUSED(bob);
