@@ -22,6 +22,7 @@
 #include "game/GameClientChoice.h"
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
+#include "landmarks/LandmarkStore.h"
 #include "macro/MacroEngine.h"
 #include "macro/MacroPanel.h"
 #include "macro/MacroTable.h"
@@ -102,6 +103,10 @@ bool Application::Start() {
         desktop.windows = ownWindows.get();
     }
     Prompts& prompts = *desktop.prompts;
+    landmarks = std::make_unique<LandmarkStore>(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/landmarks"));
+    connect(landmarks.get(), &LandmarkStore::Problem, this,
+            [this](const QString& text) { ConsoleMessage(text.toUtf8(), 2); });
 
     MapServices mapServices{&settings,
                             &profile,
@@ -146,6 +151,7 @@ bool Application::Start() {
                             &prompts,
                             &clock};
     chatWindows = std::make_unique<ChatWindowManager>(chat);
+    chatWindows->SetLandmarkAdder([this](const Landmark& landmark) { return landmarks->Add(landmark) != 0; });
     logBook = std::make_unique<ChatLogBook>(
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"),
         settings.Logging);
