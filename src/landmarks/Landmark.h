@@ -18,6 +18,7 @@ struct Landmark {
 
     bool operator==(const Landmark&) const = default;
 };
+Q_DECLARE_TYPEINFO(Landmark, Q_RELOCATABLE_TYPE); // lists of 100,000 grow without copying
 
 // The icons the program draws, by the names marker files use for them.
 const QStringList& LandmarkIcons();

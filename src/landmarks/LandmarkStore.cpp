@@ -54,14 +54,14 @@ void LandmarkStore::ReadOwnFolder() {
         if (!set.own && result.error.isEmpty())
             Report(QStringLiteral("%1: %2. The set is shown but not changed until the file is fixed.")
                              .arg(file.fileName(), SkippedLinesText(result)));
-        AddSet(std::move(set), result);
+        AddSet(std::move(set), std::move(result));
     }
 }
 
-void LandmarkStore::AddSet(LandmarkSet set, const MarkerFileResult& result) {
+void LandmarkStore::AddSet(LandmarkSet set, MarkerFileResult result) {
     if (!result.error.isEmpty())
         Report(result.error);
-    set.items = result.items;
+    set.items = std::move(result.items);
     for (Landmark& item : set.items)
         item.id = nextId++;
     sets.append(std::move(set));
@@ -308,14 +308,14 @@ void LandmarkStore::ReadStep() {
     if (reader->ReadLines(kLinesPerStep))
         return;
     const QFileInfo file(readFile);
-    const MarkerFileResult result = std::move(reader->Result());
+    MarkerFileResult result = std::move(reader->Result());
     reader.reset();
     readFile.close();
     folderStamps.insert(file.filePath(), readStamp);
     if (result.skipped > 0)
         Report(file.fileName() + QStringLiteral(": ") + SkippedLinesText(result));
     sets.removeIf([&](const LandmarkSet& s) { return s.path == file.filePath(); });
-    AddSet({file.completeBaseName(), file.filePath(), false, {}}, result);
+    AddSet({file.completeBaseName(), file.filePath(), false, {}}, std::move(result));
     Reindex();
     emit Changed();
 }

@@ -45,7 +45,7 @@ public:
     static QString DefaultSetName() { return QStringLiteral("My Landmarks"); }
     static constexpr int kGridCell = 128;    // world units a side
     static constexpr int kDebounceMs = 300;  // folder changes come in bursts
-    static constexpr int kLinesPerStep = 5000;
+    static constexpr int kLinesPerStep = 2000; // a few milliseconds a step
 
 signals:
     void Changed();                      // any set added, changed, removed, re-read, or shown/hidden
@@ -56,7 +56,7 @@ private:
     QString OwnPath(const QString& setName) const;
     LandmarkSet* OwnSet(quint64 id, qsizetype* index);
     void Save(const LandmarkSet& set);
-    void AddSet(LandmarkSet set, const MarkerFileResult& result);
+    void AddSet(LandmarkSet set, MarkerFileResult result);
     void ReadOwnFolder();
     void Rescan();
     void ReadStep();

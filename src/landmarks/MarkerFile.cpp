@@ -157,7 +157,7 @@ bool MarkerFileReader::ReadLines(int lines) {
         if (!marker || result.items.size() >= kMaxMarkers)
             Skip();
         else
-            result.items.append(*marker);
+            result.items.append(std::move(*marker));
     }
     return !device.atEnd();
 }
