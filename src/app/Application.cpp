@@ -22,12 +22,12 @@
 #include "game/GameClientChoice.h"
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
+#include "landmarks/LandmarkStore.h"
 #include "macro/MacroEngine.h"
 #include "macro/MacroPanel.h"
 #include "macro/MacroTable.h"
 #include "macro/RemoteControl.h"
 #include "macro/RemoteControlDialog.h"
-#include "landmarks/LandmarkStore.h"
 #include "map/LandmarkCommands.h"
 #include "map/MapPackDialog.h"
 #include "map/MapWindowManager.h"
@@ -104,6 +104,10 @@ bool Application::Start() {
         desktop.windows = ownWindows.get();
     }
     Prompts& prompts = *desktop.prompts;
+    landmarks = std::make_unique<LandmarkStore>(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/landmarks"));
+    connect(landmarks.get(), &LandmarkStore::Problem, this,
+            [this](const QString& text) { ConsoleMessage(text.toUtf8(), 2); });
 
     MapServices mapServices{&settings,
                             &profile,
@@ -137,15 +141,6 @@ bool Application::Start() {
                                          mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
                                      },
                                      [this](QWidget* window) { mainWindow->ActivateChild(window); }};
-    landmarks = std::make_unique<LandmarkStore>(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/landmarks"));
-    // A marker file that cannot be read, or lines of it skipped, are told in the status bar and
-    // the console.
-    connect(landmarks.get(), &LandmarkStore::Problem, this,
-            [this](const QString& text) {
-                mainWindow->SetStatusText(text);
-                ConsoleMessage(text.toUtf8(), 1);
-            });
     ApplyLandmarkSettings(*landmarks, profile);
     mapServices.landmarks = landmarks.get();
     maps = std::make_unique<MapWindowManager>(mapServices, mapShell);
@@ -159,6 +154,7 @@ bool Application::Start() {
                             &prompts,
                             &clock};
     chatWindows = std::make_unique<ChatWindowManager>(chat);
+    chatWindows->SetLandmarkAdder([this](const Landmark& landmark) { return landmarks->Add(landmark) != 0; });
     logBook = std::make_unique<ChatLogBook>(
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"),
         settings.Logging);

@@ -1,7 +1,7 @@
 #include "map/LandmarkDialog.h"
 #include "common/Facets.h"
 #include "map/ColourButton.h"
-#include "map/LandmarkIcons.h"
+#include "map/LandmarkIconImages.h"
 #include "map/MapSprites.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -43,8 +43,8 @@ LandmarkDialog::LandmarkDialog(const Landmark& original, const QStringList& cate
         colourButton->SetWireValue(ToWireColour(landmark.colour.isValid() ? landmark.colour : kDefaultColour));
         form->addRow(tr("C&olour:"), colourButton);
         iconBox = new QComboBox(this);
-        for (const QString& icon : LandmarkIcons::Names())
-            iconBox->addItem(LandmarkIcons::Title(icon), icon);
+        for (const QString& icon : QStringList{QString()} + LandmarkIcons())
+            iconBox->addItem(LandmarkIconImages::Title(icon), icon);
         iconBox->setCurrentIndex(std::max(0, iconBox->findData(landmark.icon)));
         form->addRow(tr("&Icon:"), iconBox);
         ColourIcons();
@@ -76,7 +76,7 @@ LandmarkDialog::LandmarkDialog(const Landmark& original, const QStringList& cate
 }
 
 void LandmarkDialog::ColourIcons() {
-    LandmarkIcons icons;
+    LandmarkIconImages icons;
     const QColor colour(WireColour(colourButton->WireValue()));
     for (int i = 0; i < iconBox->count(); ++i)
         iconBox->setItemIcon(i, QPixmap::fromImage(icons.Icon(iconBox->itemData(i).toString(), colour, 16)));

@@ -3,7 +3,7 @@
 #include "game/Sextant.h"
 #include "landmarks/Landmark.h"
 #include "landmarks/LandmarkStore.h"
-#include "landmarks/LandmarkZoom.h"
+
 #include "map/MapScene.h"
 #include "map/MapSprites.h"
 #include "map/MapViewport.h"

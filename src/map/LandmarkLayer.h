@@ -1,5 +1,5 @@
 #pragma once
-#include "map/LandmarkIcons.h"
+#include "map/LandmarkIconImages.h"
 #include "map/MapLabelPlacer.h"
 #include "map/MapSprites.h"
 #include <QFontMetrics>
@@ -73,7 +73,7 @@ private:
     int revision = 0;
     std::vector<MapLabel> ownLabels;
 
-    LandmarkIcons icons;
+    LandmarkIconImages icons;
     MapSprites labelSprites;
     MapLabelPlacer placer;
     QList<const Landmark*> found;

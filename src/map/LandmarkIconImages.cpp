@@ -1,4 +1,5 @@
-#include "map/LandmarkIcons.h"
+#include "map/LandmarkIconImages.h"
+#include "landmarks/Landmark.h"
 #include <QPainter>
 #include <QPainterPath>
 
@@ -130,39 +131,31 @@ void DrawSheet(QPainter& p) {
 }
 } // namespace
 
-const QStringList& LandmarkIcons::Names() {
-    static const QStringList names{QString(),           QStringLiteral("bank"),   QStringLiteral("moongate"),
-                                   QStringLiteral("dungeon"), QStringLiteral("mine"), QStringLiteral("house"),
-                                   QStringLiteral("shop"),    QStringLiteral("shrine"), QStringLiteral("healer"),
-                                   QStringLiteral("dock"),    QStringLiteral("town"), QStringLiteral("camp"),
-                                   QStringLiteral("gate")};
-    return names;
-}
-
-QString LandmarkIcons::Title(const QString& icon) {
+QString LandmarkIconImages::Title(const QString& icon) {
     if (icon.isEmpty())
         return QStringLiteral("Plain mark");
     return icon.at(0).toUpper() + icon.mid(1);
 }
 
-const QImage& LandmarkIcons::Icon(const QString& icon, const QColor& colour, int size) {
-    const qsizetype index = std::max<qsizetype>(0, Names().indexOf(icon));
-    return Cached(quint64(index + 1) << 48 | quint64(size & 0xffff) << 32 | colour.rgba(),
-                  Names().at(index), colour, size);
+const QImage& LandmarkIconImages::Icon(const QString& icon, const QColor& colour, int size) {
+    // Unknown names draw the plain mark.
+    const qsizetype index = LandmarkIcons().indexOf(icon);
+    return Cached(quint64(index + 2) << 48 | quint64(size & 0xffff) << 32 | colour.rgba(),
+                  index >= 0 ? icon : QString(), colour, size);
 }
 
-const QImage& LandmarkIcons::Note(int size) {
+const QImage& LandmarkIconImages::Note(int size) {
     return Cached(quint64(size & 0xffff) << 32, kNote, {}, size);
 }
 
-const QImage& LandmarkIcons::Cached(quint64 key, const QString& icon, const QColor& colour, int size) {
+const QImage& LandmarkIconImages::Cached(quint64 key, const QString& icon, const QColor& colour, int size) {
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache.insert(key, Draw(icon, colour, size));
     return *it;
 }
 
-QImage LandmarkIcons::Draw(const QString& icon, const QColor& colour, int size) {
+QImage LandmarkIconImages::Draw(const QString& icon, const QColor& colour, int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -4,13 +4,11 @@
 #include <QImage>
 #include <QStringList>
 
-// The built-in landmark icons, drawn by the program, and a note's sheet. Each is drawn once per
-// icon, colour and size and kept; the landmark's colour fills it, a dark edge keeps it visible
-// on any map.
-class LandmarkIcons {
+// The pictures of the built-in landmark icons (LandmarkIcons()), drawn by the program, and of a
+// note's sheet. Each is drawn once per icon, colour and size and kept; the landmark's colour
+// fills it, a dark edge keeps it visible on any map.
+class LandmarkIconImages {
 public:
-    // The icons a player can choose, the plain mark ("") first.
-    static const QStringList& Names();
     // The name shown for an icon in a list ("Plain mark" for "").
     static QString Title(const QString& icon);
     // An icon `size` pixels square; an unknown name gives the plain mark.
