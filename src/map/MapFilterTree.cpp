@@ -4,6 +4,7 @@
 #include "common/WireText.h"
 #include "game/Sextant.h"
 #include "game/ShardNames.h"
+#include "map/MapCommands.h"
 #include "map/MapFilterIcons.h"
 #include "map/MapServices.h"
 #include "map/MapText.h"
@@ -75,9 +76,9 @@ private:
 
 } // namespace
 
-MapFilterTree::MapFilterTree(ChannelState& channel, MapView& view, const MapServices& services,
-                             QWidget* parent)
-    : QTreeWidget(parent), view(view), services(services) {
+MapFilterTree::MapFilterTree(ChannelState& channel, MapView& view, MapCommands& commands,
+                             const MapServices& services, QWidget* parent)
+    : QTreeWidget(parent), view(view), commands(commands), services(services) {
     setHeaderHidden(true);
     setColumnCount(1);
     setItemDelegate(new CheckBoxDelegate(this));
@@ -289,8 +290,8 @@ QMenu* MapFilterTree::CreateContextMenu() {
             view.update();
         }
     });
-    view.trackEveryoneAction->setChecked(view.AlwaysTrackEveryone());
-    menu->addAction(view.trackEveryoneAction);
+    commands.UpdateActions();
+    menu->addAction(commands.trackEveryoneAction);
     return menu;
 }
 

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 class ChannelState;
+class MapCommands;
 class MapView;
 struct MapServices;
 class QMenu;
@@ -23,7 +24,7 @@ public:
     // Where an entry keeps its state.
     static constexpr int CheckRole = Qt::UserRole + 1;
 
-    MapFilterTree(ChannelState& channel, MapView& view, const MapServices& services,
+    MapFilterTree(ChannelState& channel, MapView& view, MapCommands& commands, const MapServices& services,
                   QWidget* parent = nullptr);
     ~MapFilterTree() override;
 
@@ -78,6 +79,7 @@ private:
     void ForgetMember(const ChannelMember* member);
 
     MapView& view;
+    MapCommands& commands;
     const MapServices& services;
     // Both ways between entries and member records, looked up once per member and paint. The
     // channel owns the records; the tree changes only a record's tracking.

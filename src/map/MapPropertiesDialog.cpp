@@ -359,10 +359,7 @@ void MapPropertiesDialog::ApplyView() {
     view.userColours = userColours->isChecked();
     view.markerText = markerText->text().toUtf8();
     view.showMarkers = showMarkers->isChecked();
-    if (alwaysAutotrack->isChecked() != view.AlwaysTrackEveryone()) {
-        // The map window's own command, so that the setting and its menu item follow.
-        view.trackEveryoneAction->setChecked(view.AlwaysTrackEveryone());
-        view.trackEveryoneAction->trigger();
-    }
+    if (alwaysAutotrack->isChecked() != view.AlwaysTrackEveryone())
+        view.SetAlwaysTrackEveryone(alwaysAutotrack->isChecked());
     view.update();
 }

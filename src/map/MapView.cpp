@@ -18,12 +18,9 @@
 #include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
@@ -77,7 +74,6 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    CreateActions();
     if (services.landmarks) {
         landmarkCommands =
             new LandmarkCommands(*this, channel, *services.landmarks, *services.profile, *services.prompts);
@@ -90,136 +86,6 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
 
 MapView::~MapView() = default;
 
-QAction* MapView::AddCommand(const QString& text, const QKeySequence& shortcut, void (MapView::*slot)()) {
-    auto* action = new QAction(text, this);
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
-    if (slot)
-        connect(action, &QAction::triggered, this, slot);
-    return action;
-}
-
-void MapView::CreateActions() {
-    clothMapAction = AddCommand(tr("&Clothmap\tCtrl-Y"), QKeySequence(tr("Ctrl+Y")), nullptr);
-    overviewAction = AddCommand(tr("O&verview\tCtrl-U"), QKeySequence(tr("Ctrl+U")), nullptr);
-    relativeAction = AddCommand(tr("Relativ&e\tCtrl-I"), QKeySequence(tr("Ctrl+I")), nullptr);
-    auto* styles = new QActionGroup(this);
-    for (QAction* action : {clothMapAction, overviewAction, relativeAction}) {
-        action->setCheckable(true);
-        styles->addAction(action);
-    }
-    connect(clothMapAction, &QAction::triggered, this, [this] { SetStyle(ClothMapStyle); });
-    connect(overviewAction, &QAction::triggered, this, [this] { SetStyle(OverviewStyle); });
-    connect(relativeAction, &QAction::triggered, this, [this] { SetStyle(RelativeStyle); });
-    zoomInAction = AddCommand(tr("Zoom &In\t+"), QKeySequence(Qt::Key_Plus), nullptr);
-    zoomOutAction = AddCommand(tr("Zoom &Out\t-"), QKeySequence(Qt::Key_Minus), nullptr);
-    connect(zoomInAction, &QAction::triggered, this, [this] { ZoomOctaves(1); });
-    connect(zoomOutAction, &QAction::triggered, this, [this] { ZoomOctaves(-1); });
-    autoCentreAction =
-        AddCommand(tr("Auto &Center\tCtrl-A"), QKeySequence(tr("Ctrl+A")), &MapView::ToggleAutoCentre);
-    autoCentreAction->setCheckable(true);
-    followAction = AddCommand(tr("&Follow"), {}, nullptr);
-    connect(followAction, &QAction::triggered, this, [this] {
-        const auto members = MembersAt(menuPoint);
-        if (!members.empty())
-            Follow(members.front());
-    });
-    radarAction = AddCommand(tr("&Radar Mode\tCtrl-R"), QKeySequence(tr("Ctrl+R")), nullptr);
-    radarAction->setEnabled(false);
-    quickMarkAction = AddCommand(tr("&Quick Mark\tCtrl-M"), QKeySequence(tr("Ctrl+M")), nullptr);
-    connect(quickMarkAction, &QAction::triggered, this, [this] { PlaceQuickMark(menuPoint); });
-    removeQuickMarkAction = AddCommand(tr("&Remove Quick Mark"), {}, &MapView::RemoveQuickMark);
-    trackEveryoneAction = AddCommand(tr("&Always Track Everyone"), {}, nullptr);
-    trackEveryoneAction->setCheckable(true);
-    connect(trackEveryoneAction, &QAction::triggered, this, [this](bool on) {
-        shared.alwaysTrackEveryone = on;
-        services.profile->WriteInt(QStringLiteral("Filters"), QStringLiteral("AlwaysTrackEveryone"),
-                                   on ? 1 : 0);
-        update();
-    });
-    gotoAction = AddCommand(tr("&Goto\tCtrl-G"), QKeySequence(tr("Ctrl+G")), &MapView::GotoMenuPoint);
-    reportBugAction = AddCommand(tr("Report Bug &At.."), {}, &MapView::ReportBugAtMenuPoint);
-    newMapAction = AddCommand(tr("New &Map..."), {}, nullptr);
-    connect(newMapAction, &QAction::triggered, this, [this] { channel.RequestMap(); });
-    toolsAction = AddCommand(tr("Map &Tools"), {}, nullptr);
-    filterAction = AddCommand(tr("Map &Filter"), {}, nullptr);
-    controlBarAction = AddCommand(tr("Map Control &Bar"), {}, nullptr);
-    propertiesAction = AddCommand(tr("Map &Properties"), {}, &MapView::OpenProperties);
-    UpdateActions();
-}
-
-void MapView::UpdateActions() {
-    clothMapAction->setChecked(style == ClothMapStyle);
-    overviewAction->setChecked(style == OverviewStyle);
-    relativeAction->setChecked(style == RelativeStyle);
-    autoCentreAction->setChecked(followSelf);
-    trackEveryoneAction->setChecked(shared.alwaysTrackEveryone);
-    reportBugAction->setVisible(services.settings->ShowBugList || services.settings->UsingUOT2A);
-}
-
-QMenu* MapView::CreateContextMenu() {
-    UpdateActions();
-    auto* menu = new QMenu(this);
-    auto disabled = [](QMenu* parent, const QString& text) { parent->addAction(text)->setEnabled(false); };
-    // On a member's label or dot the menu starts with following it.
-    const auto members = MembersAt(menuPoint);
-    if (!members.empty()) {
-        followAction->setText(tr("&Follow %1").arg(EscapeMnemonic(DecodeWireText(members.front()->nick))));
-        menu->addAction(followAction);
-        menu->addSeparator();
-    }
-    menu->addAction(zoomInAction);
-    menu->addAction(zoomOutAction);
-    menu->addAction(autoCentreAction);
-    menu->addAction(radarAction);
-    menu->addActions(windowActions);
-    menu->addSeparator();
-    menu->addAction(quickMarkAction);
-    QMenu* war = menu->addMenu(tr("&War Mode"));
-    disabled(war, tr("&Join War"));
-    QMenu* requests = war->addMenu(tr("R&equests"));
-    for (const QString& text :
-         {tr("&Pickup Needed"), tr("&Reinforcements"), tr("&Spy Report"), tr("S&tatus Report")})
-        disabled(requests, text);
-    QMenu* orders = war->addMenu(tr("&Issue Orders"));
-    for (const QString& text :
-         {tr("&Move Here..."), tr("&Attack at..."), tr("&Retreat to..."), tr("&Investigate...")})
-        disabled(orders, text);
-    QMenu* misc = menu->addMenu(tr("&Misc"));
-    if (landmarkCommands) {
-        landmarkCommands->AddToMenu(misc, menuPoint);
-    } else {
-        disabled(misc, tr("&Landmark"));
-        disabled(misc, tr("General &Note"));
-    }
-    misc->addAction(removeQuickMarkAction);
-    misc->addAction(trackEveryoneAction);
-    menu->addAction(gotoAction);
-    menu->addAction(reportBugAction);
-    QMenu* navigate = menu->addMenu(tr("Auto&Navigate"));
-    disabled(navigate, tr("By S&hip to...\tCtrl-N"));
-    disabled(navigate, tr("By Land to...\tShift+Ctrl N"));
-    menu->addSeparator();
-    menu->addAction(newMapAction);
-    QMenu* type = menu->addMenu(tr("Map T&ype"));
-    type->addActions({clothMapAction, overviewAction, relativeAction});
-    QMenu* bars = menu->addMenu(tr("Map To&olbars"));
-    bars->addActions({toolsAction, filterAction, controlBarAction});
-    if (landmarkCommands)
-        landmarkCommands->AddLandmarksMenu(menu);
-    menu->addAction(propertiesAction);
-    return menu;
-}
-
-void MapView::OpenContextMenu(QPoint at) {
-    QMenu* menu = CreateContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(at + QPoint(5, 5)));
-}
-
 void MapView::RequestRedraw() {
     membersReady = true;
     update();
@@ -229,7 +95,7 @@ void MapView::SetStyle(int newStyle) {
     style = newStyle;
     if (style != RelativeStyle)
         services.profile->WriteInt(QStringLiteral("Maps"), QStringLiteral("MapStyle"), style);
-    UpdateActions();
+    emit OptionsChanged();
     update();
 }
 
@@ -270,7 +136,6 @@ void MapView::SetFollowing(bool self, const QByteArray& nick) {
         return;
     followSelf = self;
     followNick = self ? QByteArray() : nick;
-    UpdateActions();
     emit FollowChanged();
     update();
 }
@@ -310,13 +175,28 @@ void MapView::SendQuickMark(QPoint world) {
         Commands::MarkerAct(channel.Name(), world.x(), world.y(), markerText));
 }
 
+void MapView::SetAlwaysTrackEveryone(bool on) {
+    shared.alwaysTrackEveryone = on;
+    services.profile->WriteInt(QStringLiteral("Filters"), QStringLiteral("AlwaysTrackEveryone"), on ? 1 : 0);
+    emit OptionsChanged();
+    update();
+}
+
+void MapView::RequestNewMap() {
+    channel.RequestMap();
+}
+
 void MapView::GotoMenuPoint() {
     const QPoint world = ViewToWorld(menuPoint);
     services.gotoLocation(world.x(), world.y());
 }
 
+bool MapView::CanReportBugs() const {
+    return services.settings->ShowBugList || services.settings->UsingUOT2A;
+}
+
 void MapView::ReportBugAtMenuPoint() {
-    if (!services.settings->ShowBugList && !services.settings->UsingUOT2A)
+    if (!CanReportBugs())
         return;
     const QPoint world = ViewToWorld(menuPoint);
     QString text;
@@ -376,7 +256,7 @@ void MapView::mousePressEvent(QMouseEvent* event) {
             pressedLandmark = landmark->id;
     } else if (event->button() == Qt::RightButton) {
         menuPoint = point;
-        OpenContextMenu(point);
+        emit MenuRequested(point);
     }
 }
 
@@ -452,7 +332,7 @@ void MapView::wheelEvent(QWheelEvent* event) {
 void MapView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
-        OpenContextMenu({});
+        emit MenuRequested({});
         return;
     }
     const QPointF step(width() / 8.0, height() / 8.0);
@@ -736,7 +616,7 @@ void MapView::DrawClothHint(QPainter& painter) {
 void MapView::FallBackToClothMap(bool invalid, const QString& message) {
     // Dialogs never open inside a paint: ask once the paint is over.
     style = ClothMapStyle;
-    UpdateActions();
+    emit OptionsChanged();
     QTimer::singleShot(0, this, [this, invalid, message] {
         const QPointer<MapView> self(this);
         // A damaged pack is refused with what is wrong, then another folder (or making a pack

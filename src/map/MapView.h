@@ -15,8 +15,6 @@ struct ChannelMember;
 class MapFilter;
 class MapPack;
 struct MapServices;
-class QAction;
-class QMenu;
 
 // The map styles of a view.
 enum MapStyle { ClothMapStyle = 0, OverviewStyle = 1, RelativeStyle = 2 };
@@ -99,6 +97,12 @@ public:
     void ReportBugAtMenuPoint();
     void SetFilter(MapFilter* filter);
     bool AlwaysTrackEveryone() const { return shared.alwaysTrackEveryone; }
+    // "&Always Track Everyone" for the window's views, remembered in the profile.
+    void SetAlwaysTrackEveryone(bool on);
+    // Bugs may be reported at a map point (the bug list or the older client is in use).
+    bool CanReportBugs() const;
+    // "New &Map...": the channel asks the server for a map.
+    void RequestNewMap();
     // The modal "Map Properties" sheet.
     void OpenProperties();
     MapFilter* Filter() const { return filter; }
@@ -115,33 +119,13 @@ public:
     const MapScene& Scene() const { return layers.scene; }
     const MapTiles& Tiles() const { return tiles; }
 
-    QMenu* CreateContextMenu();
-
-    // Commands; the map window wires those that belong to it.
-    QAction* clothMapAction;
-    QAction* overviewAction;
-    QAction* relativeAction;
-    QAction* zoomInAction;
-    QAction* zoomOutAction;
-    QAction* autoCentreAction;
-    QAction* followAction;
-    QAction* radarAction;
-    QAction* quickMarkAction;
-    QAction* removeQuickMarkAction;
-    QAction* trackEveryoneAction;
-    QAction* gotoAction;
-    QAction* reportBugAction;
-    QAction* newMapAction;
-    QAction* toolsAction;
-    QAction* filterAction;
-    QAction* controlBarAction;
-    QAction* propertiesAction;
-    // The window's own commands, listed after "&Radar Mode" (the radar's "Click-through").
-    QList<QAction*> windowActions;
-
 signals:
     // The member followed changed (or following ended).
     void FollowChanged();
+    // The style or "&Always Track Everyone" changed.
+    void OptionsChanged();
+    // The right button or the menu key asks for the context menu at a view point.
+    void MenuRequested(QPoint at);
 
 protected:
     bool event(QEvent* event) override;
@@ -155,10 +139,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QAction* AddCommand(const QString& text, const QKeySequence& shortcut, void (MapView::*slot)());
-    void CreateActions();
-    void UpdateActions();
-    void OpenContextMenu(QPoint at);
     // Sends the quick mark at a world point; 0, 0 removes it.
     void SendQuickMark(QPoint world);
     // Moving the map by hand: following ends.

@@ -6,6 +6,7 @@
 #include "common/ProfileStore.h"
 #include "common/WireText.h"
 #include "map/MapChatOverlay.h"
+#include "map/MapCommands.h"
 #include "map/MapFilterTree.h"
 #include "map/MapServices.h"
 #include "map/RadarDesktop.h"
@@ -36,7 +37,8 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
 
     splitter = new QSplitter(Qt::Horizontal);
     view = new MapView(channel, pack, services, shared);
-    filterPane = new MapFilterTree(channel, *view, services);
+    commands = new MapCommands(*view, *this);
+    filterPane = new MapFilterTree(channel, *view, *commands, services);
     view->SetFilter(filterPane);
     splitter->addWidget(filterPane);
     splitter->addWidget(view);
@@ -76,27 +78,25 @@ MapWindow::MapWindow(ChannelState& channel, MapPack& pack, const MapServices& se
 
     auto toggleTools = [this] { toolPanel->setVisible(toolPanel->isHidden()); };
     connect(filters, &QPushButton::clicked, this, &MapWindow::ToggleFilterPane);
-    connect(view->filterAction, &QAction::triggered, this, &MapWindow::ToggleFilterPane);
+    connect(commands->filterAction, &QAction::triggered, this, &MapWindow::ToggleFilterPane);
     connect(tools, &QPushButton::clicked, this, toggleTools);
-    connect(view->toolsAction, &QAction::triggered, this, toggleTools);
-    connect(view->controlBarAction, &QAction::triggered, this,
+    connect(commands->toolsAction, &QAction::triggered, this, toggleTools);
+    connect(commands->controlBarAction, &QAction::triggered, this,
             [this] { controlBar->setVisible(controlBar->isHidden()); });
-    properties->setEnabled(view->propertiesAction->isEnabled());
-    connect(properties, &QPushButton::clicked, view->propertiesAction, &QAction::trigger);
-    connect(autoCentre, &QCheckBox::clicked, view->autoCentreAction, &QAction::trigger);
-    connect(view->autoCentreAction, &QAction::toggled, autoCentre, &QCheckBox::setChecked);
+    properties->setEnabled(commands->propertiesAction->isEnabled());
+    connect(properties, &QPushButton::clicked, commands->propertiesAction, &QAction::trigger);
+    connect(autoCentre, &QCheckBox::clicked, commands->autoCentreAction, &QAction::trigger);
+    connect(commands->autoCentreAction, &QAction::toggled, autoCentre, &QCheckBox::setChecked);
     connect(view, &MapView::FollowChanged, this, &MapWindow::ShowFollowed);
     setFocusProxy(view);
-    // The map's shortcuts belong to the whole window: the filter pane and the bar included.
-    addActions(view->actions());
     RestoreState();
     autoCentre->setChecked(view->AutoCentre());
     ShowFollowed();
 
     overlay = new MapChatOverlay(*view, *services.settings, OverlayClock(services));
-    view->radarAction->setEnabled(true);
-    view->radarAction->setCheckable(true);
-    connect(view->radarAction, &QAction::triggered, this, &MapWindow::ToggleRadar);
+    commands->radarAction->setEnabled(true);
+    commands->radarAction->setCheckable(true);
+    connect(commands->radarAction, &QAction::triggered, this, &MapWindow::ToggleRadar);
 }
 
 MapWindow::~MapWindow() {
@@ -233,7 +233,7 @@ QWidget* MapWindow::Frame() {
 void MapWindow::ToggleRadar() {
     if (radar) {
         CopyViewFields(*radar->View(), *view);
-        view->radarAction->setChecked(false);
+        commands->radarAction->setChecked(false);
         radar.reset();
         QWidget* frame = Frame();
         frame->show();
@@ -245,18 +245,21 @@ void MapWindow::ToggleRadar() {
     auto* radarView = new MapView(channel, pack, services, shared);
     radarView->SetFilter(view->Filter());
     CopyViewFields(*view, *radarView);
-    radarView->radarAction->setEnabled(true);
-    radarView->radarAction->setCheckable(true);
-    radarView->radarAction->setChecked(true);
-    // The map window's panes and bars are out of sight while the radar is shown.
-    for (QAction* action : {radarView->toolsAction, radarView->filterAction, radarView->controlBarAction})
-        action->setEnabled(false);
     radar = std::make_unique<RadarWindow>(
         radarView, RadarShapeFor(services.settings->SquareRadar, DesktopComposites()), *services.settings,
         OverlayClock(services), clickThrough, *services.profile);
+    MapCommands* radarCommands = radar->Commands();
+    radarCommands->radarAction->setEnabled(true);
+    radarCommands->radarAction->setCheckable(true);
+    radarCommands->radarAction->setChecked(true);
+    // The map window's panes and bars are out of sight while the radar is shown.
+    for (QAction* action :
+         {radarCommands->toolsAction, radarCommands->filterAction, radarCommands->controlBarAction})
+        action->setEnabled(false);
     radar->setWindowTitle(windowTitle());
     // Queued: the radar's own menu command must not delete the radar while it runs.
-    connect(radarView->radarAction, &QAction::triggered, this, &MapWindow::ToggleRadar, Qt::QueuedConnection);
+    connect(radarCommands->radarAction, &QAction::triggered, this, &MapWindow::ToggleRadar,
+            Qt::QueuedConnection);
     connect(radar.get(), &RadarWindow::CloseRequested, this, &MapWindow::ToggleRadar, Qt::QueuedConnection);
     if (services.gameWindow)
         radar->SetGameWindow(services.gameWindow());

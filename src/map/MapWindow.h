@@ -5,6 +5,7 @@
 
 class MapFilterTree;
 class MapChatOverlay;
+class MapCommands;
 class QLabel;
 class QSplitter;
 class QWidget;
@@ -21,6 +22,8 @@ public:
     ~MapWindow() override;
 
     MapView* View() const { return view; }
+    // The window's actions, shortcuts and the map's context menu.
+    MapCommands* Commands() const { return commands; }
     ChannelState& Channel() const { return channel; }
     // "*" and the channel name without its "#".
     QByteArray Title() const;
@@ -62,6 +65,7 @@ private:
     QSplitter* splitter;
     MapFilterTree* filterPane;
     MapView* view;
+    MapCommands* commands;
     QWidget* controlBar;
     QLabel* followLabel;
     QWidget* toolPanel;

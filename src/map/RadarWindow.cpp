@@ -1,6 +1,7 @@
 #include "map/RadarWindow.h"
 #include "common/ProfileStore.h"
 #include "map/MapChatOverlay.h"
+#include "map/MapCommands.h"
 #include "map/MapView.h"
 #include <QAction>
 #include <QActionGroup>
@@ -67,9 +68,10 @@ RadarWindow::RadarWindow(MapView* view, RadarShape shape, const AppSettings& set
         setAttribute(Qt::WA_TranslucentBackground);
     if (shape != RadarShape::Rectangular)
         view->installEventFilter(this);
-    view->windowActions = {CreateOpacityMenu()};
+    commands = new MapCommands(*view, *this);
+    commands->windowActions = {CreateOpacityMenu()};
     if (clickThrough) {
-        view->windowActions.append(clickThrough);
+        commands->windowActions.append(clickThrough);
         SetClickThrough(clickThrough->isChecked());
         connect(clickThrough, &QAction::toggled, this, &RadarWindow::SetClickThrough);
     }
@@ -106,10 +108,10 @@ QRect RadarWindow::Disc() const {
 }
 
 QAction* RadarWindow::CreateOpacityMenu() {
-    auto* menu = new QMenu(tr("&Opacity"), this);
-    auto* group = new QActionGroup(menu);
+    opacityMenu = new QMenu(tr("&Opacity"), this);
+    auto* group = new QActionGroup(opacityMenu);
     for (int percent = 30; percent <= 100; percent += 10) {
-        QAction* action = menu->addAction(tr("%1 %").arg(percent));
+        QAction* action = opacityMenu->addAction(tr("%1 %").arg(percent));
         action->setCheckable(true);
         action->setData(percent);
         group->addAction(action);
@@ -118,13 +120,13 @@ QAction* RadarWindow::CreateOpacityMenu() {
             profile.WriteInt(kRadar, kOpacityKey, percent);
         });
     }
-    return menu->menuAction();
+    return opacityMenu->menuAction();
 }
 
 void RadarWindow::SetOpacityPercent(int percent) {
     percent = std::clamp((percent + 5) / 10 * 10, 30, 100);
     setWindowOpacity(percent / 100.0);
-    for (QAction* action : view->windowActions.front()->menu()->actions())
+    for (QAction* action : opacityMenu->actions())
         action->setChecked(action->data().toInt() == percent);
 }
 

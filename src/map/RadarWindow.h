@@ -7,8 +7,10 @@
 class Clock;
 class ProfileStore;
 class MapChatOverlay;
+class MapCommands;
 class MapView;
 class QAction;
+class QMenu;
 class QWindow;
 struct AppSettings;
 
@@ -35,6 +37,8 @@ public:
     ~RadarWindow() override;
 
     MapView* View() const { return view; }
+    // The radar's commands: its view's menu with the opacity and "Click-through".
+    MapCommands* Commands() const { return commands; }
     MapChatOverlay* Overlay() const { return overlay; }
     RadarShape Shape() const { return shape; }
     // Mouse clicks pass through the radar to the window below; it takes no focus either.
@@ -65,6 +69,8 @@ private:
     QAction* CreateOpacityMenu();
 
     MapView* view;
+    MapCommands* commands;
+    QMenu* opacityMenu = nullptr;
     MapChatOverlay* overlay;
     RadarShape shape;
     ProfileStore& profile;

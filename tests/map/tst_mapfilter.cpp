@@ -1,6 +1,7 @@
 // The filter tree of a map window: check states and their walks up, members under their shard,
 // what the map view draws, the status text and line to a member, its menu and the pane toggle.
 #include "RadarFixture.h"
+#include "map/MapCommands.h"
 #include "map/MapFilterIcons.h"
 #include "map/MapFilterTree.h"
 #include "map/MapPack.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -212,7 +214,7 @@ private slots:
 
     void statusTextAndLineToTheMember() {
         window->show();
-        view->filterAction->trigger();
+        window->Commands()->filterAction->trigger();
         QVERIFY(tree->isVisible());
         QVERIFY(qAbs(tree->width() - view->width()) < 12);
         ChannelMember* bob = Join("bob", 1, {1500, 1600});
@@ -227,13 +229,32 @@ private slots:
         QTest::mouseMove(tree->viewport(), tree->visualItemRect(tree->ShardEntry("Atlantic")).center());
         QTRY_VERIFY(tree->LeaderLine().isNull());
 
-        view->filterAction->trigger();
+        window->Commands()->filterAction->trigger();
         QVERIFY(tree->isHidden());
+    }
+
+    // The map's keys work wherever the focus is in the window: the filter tree, a bar's button.
+    void shortcutsFromTheTreeAndTheBar() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->Commands()->filterAction->trigger();
+        tree->setFocus();
+        QVERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(view->AutoCentre());
+        QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(view->style, int(ClothMapStyle));
+        auto* button = window->findChild<QPushButton*>();
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(view->style, int(RelativeStyle));
+        QVERIFY(window->Commands()->relativeAction->isChecked());
     }
 
     void clickAndSpaceToggle() {
         window->show();
-        view->filterAction->trigger();
+        window->Commands()->filterAction->trigger();
         QTreeWidgetItem* baja = tree->ShardEntry("Baja");
         const QRect cell = tree->visualItemRect(baja);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 7, cell.center().y()));
@@ -248,7 +269,7 @@ private slots:
 
     void alwaysTrackFromTheMenu() {
         window->show();
-        view->filterAction->trigger();
+        window->Commands()->filterAction->trigger();
         ChannelMember* bob = Join("bob", 1);
         tree->expandAll();
         auto menuAt = [&](QTreeWidgetItem* entry) {
@@ -262,7 +283,7 @@ private slots:
         QCOMPARE(follow->text(), "&Follow");
         QAction* track = menu->actions().value(1);
         QCOMPARE(track->text(), "Always &Track");
-        QCOMPARE(menu->actions().value(2), view->trackEveryoneAction);
+        QCOMPARE(menu->actions().value(2), window->Commands()->trackEveryoneAction);
         follow->trigger();
         QCOMPARE(view->FollowedNick(), QByteArray("bob"));
         QVERIFY(track->isEnabled() && !track->isChecked());

@@ -5,6 +5,7 @@
 #include "LinkFixture.h"
 #include "chat/ChannelState.h"
 #include "map/ColourButton.h"
+#include "map/MapCommands.h"
 #include "map/MapPack.h"
 #include "map/MapPropertiesDialog.h"
 #include "map/MapServices.h"
@@ -30,6 +31,7 @@ class TestMapProperties : public QObject {
     std::unique_ptr<MapServices> services;
     MapWindowShared shared;
     std::unique_ptr<MapView> view;
+    MapCommands* commands = nullptr; // the view's, installed on the view
 
     std::unique_ptr<MapPropertiesDialog> Sheet() {
         return std::make_unique<MapPropertiesDialog>(*channel, *view, *services);
@@ -54,6 +56,7 @@ private slots:
             [](QWidget*) { return QString(); }, [](QWidget*, QString&) { return false; }});
         shared = MapWindowShared();
         view = std::make_unique<MapView>(*channel, *pack, *services, shared);
+        commands = new MapCommands(*view, *view);
     }
     void cleanup() {
         view.reset();
@@ -156,7 +159,7 @@ private slots:
         QCOMPARE(f->settings.OverlayTimeout, 30);
         QCOMPARE(f->settings.LengthofTrails, 5);
         QVERIFY(view->oneFont);
-        QVERIFY(view->AlwaysTrackEveryone() && view->trackEveryoneAction->isChecked());
+        QVERIFY(view->AlwaysTrackEveryone() && commands->trackEveryoneAction->isChecked());
         QCOMPARE(f->profile.GetString("Filters", "AlwaysTrackEveryone"), "1");
 
         // Cancel changes nothing.

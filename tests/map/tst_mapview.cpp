@@ -8,6 +8,7 @@
 #include "common/ChildWindowHost.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
+#include "map/MapCommands.h"
 #include "map/MapPack.h"
 #include "map/MapServices.h"
 #include "map/MapView.h"
@@ -62,6 +63,7 @@ class TestMapView : public QObject {
     MapWindowShared shared;
     std::unique_ptr<MapServices> services;
     std::unique_ptr<MapView> view;
+    MapCommands* commands = nullptr; // the view's, installed on the view
     QStringList folderAnswers;
     std::function<void()> whileAsking; // runs while the folder dialog is "open"
     QList<QPoint> gotos;
@@ -117,6 +119,7 @@ private slots:
                             return true;
                         }});
         view = std::make_unique<MapView>(*channel, *pack, *services, shared);
+        commands = new MapCommands(*view, *view);
         view->resize(400, 300);
         view->ShowWorld(1, {3000, 2000});
         view->RequestRedraw();
@@ -253,7 +256,7 @@ private slots:
 
     void contextMenuInOrder() {
         settings.ShowBugList = true;
-        std::unique_ptr<QMenu> menu(view->CreateContextMenu());
+        std::unique_ptr<QMenu> menu(commands->CreateContextMenu());
         QStringList items;
         std::function<void(QMenu*, const QString&)> walk = [&](QMenu* m, const QString& indent) {
             for (QAction* action : m->actions()) {
@@ -309,28 +312,28 @@ private slots:
                                    "Map &Properties"};
         QCOMPARE(items, expected);
         settings.ShowBugList = false;
-        std::unique_ptr<QMenu> without(view->CreateContextMenu());
-        QVERIFY(!view->reportBugAction->isVisible());
+        std::unique_ptr<QMenu> without(commands->CreateContextMenu());
+        QVERIFY(!commands->reportBugAction->isVisible());
     }
 
     void menuCommandsAtTheMenuPoint() {
         view->menuPoint = {40, 30};
         const QPoint world = view->ViewToWorld(view->menuPoint);
-        view->gotoAction->trigger();
+        commands->gotoAction->trigger();
         QCOMPARE(gotos, QList<QPoint>{world});
-        view->reportBugAction->trigger(); // both settings off: nothing
+        commands->reportBugAction->trigger(); // both settings off: nothing
         settings.UsingUOT2A = true;
-        view->reportBugAction->trigger();
-        view->quickMarkAction->trigger();
-        view->removeQuickMarkAction->trigger();
+        commands->reportBugAction->trigger();
+        commands->quickMarkAction->trigger();
+        commands->removeQuickMarkAction->trigger();
         const QByteArray at = QByteArray::number(world.x()) + ' ' + QByteArray::number(world.y());
         QCOMPARE(link.sent, QByteArrayList({"/bugreport " + at + " hole in the wall",
                                             "/actmsg #c MARK: " + at + " me's Marker",
                                             "/actmsg #c MARK: 0 0 me's Marker"}));
-        view->trackEveryoneAction->trigger();
+        commands->trackEveryoneAction->trigger();
         QVERIFY(shared.alwaysTrackEveryone);
         QCOMPARE(profile->GetInt("Filters", "AlwaysTrackEveryone", -1), 1);
-        view->autoCentreAction->trigger();
+        commands->autoCentreAction->trigger();
         QCOMPARE(profile->GetInt("Maps", "AutoCenter", -1), 1);
     }
 

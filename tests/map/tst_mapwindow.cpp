@@ -2,6 +2,7 @@
 // and a quick mark goes out as a channel action and comes back as the member's marker.
 #include "CorvaneTestServer.h"
 #include "ProgramCore.h"
+#include "map/MapCommands.h"
 #include "map/MapView.h"
 #include "map/MapWindow.h"
 #include "map/MapWindowManager.h"
@@ -35,14 +36,14 @@ private slots:
         view->menuPoint = {120, 80};
         const QPoint world = view->ViewToWorld(view->menuPoint);
         QVERIFY(world.x() > 0 && world.y() > 0);
-        view->quickMarkAction->trigger();
+        window->Commands()->quickMarkAction->trigger();
         const ChannelMember* own = channel->State().OwnMember();
         QTRY_COMPARE(QPoint(own->markerX, own->markerY), world);
         QVERIFY(own->markerText.startsWith("Mapper's Marker"));
         // The action carrying the mark is not shown as chat.
         QVERIFY(!core.ChannelText("#maps").contains("MARK:"));
 
-        view->removeQuickMarkAction->trigger();
+        window->Commands()->removeQuickMarkAction->trigger();
         QTRY_COMPARE(QPoint(own->markerX, own->markerY), QPoint(0, 0));
 
         // A second "New &Map..." finds the open window; closing the channel closes its map.

@@ -3,6 +3,7 @@
 #include "RadarFixture.h"
 #include "common/ColourMarks.h"
 #include "map/MapChatOverlay.h"
+#include "map/MapCommands.h"
 #include "map/MapText.h"
 #include "map/MapView.h"
 #include "map/OverlayLines.h"
@@ -168,7 +169,7 @@ private slots:
         Paint(view);
         window->AddOverlayText("before");
 
-        view->radarAction->trigger();
+        window->Commands()->radarAction->trigger();
         RadarWindow* radar = window->Radar();
         QVERIFY(radar);
         QVERIFY(radar->isVisible());
@@ -191,9 +192,9 @@ private slots:
         Paint(radarView);
         radar->resize(300, 280);
         // The radar's own menu turns it off.
-        QMenu* menu = radarView->CreateContextMenu();
-        QVERIFY(menu->actions().contains(radarView->radarAction));
-        radarView->radarAction->trigger();
+        QMenu* menu = radar->Commands()->CreateContextMenu();
+        QVERIFY(menu->actions().contains(radar->Commands()->radarAction));
+        radar->Commands()->radarAction->trigger();
         delete menu;
         QTRY_VERIFY(!window->Radar());
         QVERIFY(window->isVisible());
@@ -209,7 +210,7 @@ private slots:
     void radarOpacityFromItsMenu() {
         MapWindow* window = f->OpenWindow();
         window->ToggleRadar();
-        std::unique_ptr<QMenu> menu(window->Radar()->View()->CreateContextMenu());
+        std::unique_ptr<QMenu> menu(window->Radar()->Commands()->CreateContextMenu());
         QMenu* opacity = nullptr;
         for (QAction* action : menu->actions())
             if (action->menu() && action->text() == "&Opacity")
@@ -348,7 +349,7 @@ private slots:
         QVERIFY(!clickThrough->isChecked());
         window->ToggleRadar();
         RadarWindow* radar = window->Radar();
-        std::unique_ptr<QMenu> menu(radar->View()->CreateContextMenu());
+        std::unique_ptr<QMenu> menu(radar->Commands()->CreateContextMenu());
         QVERIFY(menu->actions().contains(clickThrough));
         QVERIFY(!(radar->windowFlags() & Qt::WindowTransparentForInput));
 
