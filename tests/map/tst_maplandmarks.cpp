@@ -9,6 +9,7 @@
 #include "landmarks/LandmarkStore.h"
 #include "map/LandmarkCommands.h"
 #include "map/LandmarkDialog.h"
+#include "map/MapCommands.h"
 #include "map/MapPack.h"
 #include "map/MapServices.h"
 #include "map/MapView.h"
@@ -175,6 +176,57 @@ private slots:
         QVERIFY(placed > 0);
         QVERIFY(placed < 12);
         Q_UNUSED(bob);
+    }
+
+    // The map's menu on one of the player's landmarks offers it all; on a marker-folder set's,
+    // only sharing; "Move" then "Move Here" moves it to the point of the second menu.
+    void contextMenuOnALandmark() {
+        auto* commands = new MapCommands(*view, *view);
+        const quint64 id = store->Add(At(WorldAt({100, 100}), QStringLiteral("Moongate & more")));
+        Paint();
+        auto landmarkMenu = [&](QPoint at) {
+            view->menuPoint = at;
+            QMenu* menu = commands->CreateContextMenu();
+            for (QAction* action : menu->actions())
+                if (action->menu() && action->text() == QStringLiteral("&Misc"))
+                    for (QAction* item : action->menu()->actions())
+                        if (item->menu() && item->text() == QStringLiteral("&Landmark"))
+                            return std::pair{menu, item->menu()};
+            return std::pair{menu, static_cast<QMenu*>(nullptr)};
+        };
+        auto [menu, landmark] = landmarkMenu({100, 100});
+        QVERIFY(landmark);
+        QStringList texts;
+        for (QAction* action : landmark->actions())
+            if (!action->isSeparator())
+                texts.append(action->text() + (action->isEnabled() ? "" : " (off)"));
+        QCOMPARE(texts, QStringList({"&Add Landmark Here...", "Moongate && more (off)", "&Edit...", "&Move",
+                                     "&Delete...", "&Share with Channel"}));
+        landmark->actions().at(4)->trigger(); // Move
+        delete menu;
+        std::tie(menu, landmark) = landmarkMenu({300, 200});
+        QCOMPARE(landmark->actions().at(1)->text(), QStringLiteral("Move &Here"));
+        landmark->actions().at(1)->trigger();
+        delete menu;
+        QCOMPARE(QPoint(store->Find(id)->x, store->Find(id)->y), WorldAt({300, 200}));
+
+        QDir(dir.path()).mkpath("markers");
+        QFile file(dir.filePath("markers/banks.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QPoint world = WorldAt({200, 60});
+        file.write(QByteArray::number(world.x()) + ',' + QByteArray::number(world.y()) + ",0,Bank,bank,red,3\n");
+        file.close();
+        store->SetMarkerFolder(dir.filePath("markers"));
+        QTRY_COMPARE(store->Sets().size(), 2);
+        QTRY_VERIFY(!store->Reading());
+        Paint();
+        std::tie(menu, landmark) = landmarkMenu({200, 60});
+        texts.clear();
+        for (QAction* action : landmark->actions())
+            if (!action->isSeparator() && action->isEnabled())
+                texts.append(action->text());
+        QCOMPARE(texts, QStringList({"&Add Landmark Here...", "&Share with Channel"}));
+        delete menu;
     }
 
     // "Add Landmark Here..." opens the dialog at the point of the facet shown; OK adds it.
