@@ -1,6 +1,8 @@
-// Makes the map pack of a full-size synthetic world (6144 x 4096 cells, hills, a static item on
-// most cells) the way the program and vantor-mappack do, and prints the time and the peak memory.
+// Makes the map pack of a synthetic game with all six facets at full size (hills, 20 static items
+// per block) the way the program and vantor-mappack do, and prints the time per facet and the
+// peak memory.
 #include "SyntheticGame.h"
+#include "common/Facets.h"
 #include "mappack/MapPackMaker.h"
 
 #include <QCoreApplication>
@@ -16,9 +18,9 @@ namespace {
 
 constexpr int kItemsPerBlock = 20;
 
-SyntheticWorld FullWorld() {
+SyntheticWorld FullWorld(int facet) {
     SyntheticWorld world;
-    world.blockColumns = kWorldBlockColumns;
+    world.size = FacetBlocks(facet);
     world.radar.assign(0x4000 + 0x4000, 0);
     for (size_t i = 0; i < world.radar.size(); ++i)
         world.radar[i] = quint16((i * 2654435761u) >> 7) & 0x7FFF;
@@ -54,7 +56,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir game;
     QTemporaryDir out;
-    if (!WriteGame(game.path(), FullWorld(), MapForm::Classic)) {
+    qint64 mapBytes = 0;
+    qint64 staticsBytes = 0;
+    for (int facet = 0; facet < kFacetCount; ++facet) {
+        if (!WriteMap(game.path(), FullWorld(facet), MapForm::Classic, facet)) {
+            std::fprintf(stderr, "bench_mappack: cannot write the synthetic game files\n");
+            return 1;
+        }
+        mapBytes += QFileInfo(game.filePath(QStringLiteral("map%1.mul").arg(facet))).size();
+        staticsBytes += QFileInfo(game.filePath(QStringLiteral("statics%1.mul").arg(facet))).size();
+    }
+    if (!WriteRadar(game.path(), FullWorld(0))) {
         std::fprintf(stderr, "bench_mappack: cannot write the synthetic game files\n");
         return 1;
     }
@@ -68,14 +80,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_mappack: %s\n", qPrintable(result.message));
         return 1;
     }
-    std::printf(
-        "mappack: 6144 x 4096 world, %d static items per block, map %.0f MB, statics %.0f MB, %u cores\n",
-        kItemsPerBlock, QFileInfo(game.filePath(QStringLiteral("map0.mul"))).size() / 1e6,
-        QFileInfo(game.filePath(QStringLiteral("statics0.mul"))).size() / 1e6,
-        std::thread::hardware_concurrency());
+    std::printf("mappack: six facets, %d static items per block, maps %.0f MB, statics %.0f MB, %u cores\n",
+                kItemsPerBlock, mapBytes / 1e6, staticsBytes / 1e6, std::thread::hardware_concurrency());
+    for (const MadeFacet& made : result.facets)
+        std::printf("mappack: %-8s %4d x %4d  %.2f s\n",
+                    qPrintable(FacetName(made.facet)), kFacets[made.facet].width, kFacets[made.facet].height,
+                    made.seconds);
     // CPU time shows what the work costs when other programs share the cores.
-    std::printf("mappack: four steps written in %.2f s, %.2f s of CPU time (target under 5 s on 2 cores)\n",
-                seconds, CpuSeconds(after) - CpuSeconds(before));
+    std::printf("mappack: all facets written in %.2f s, %.2f s of CPU time (target: Felucca under 5 s on "
+                "2 cores)\n",
+                seconds,
+                CpuSeconds(after) - CpuSeconds(before));
     std::printf("mappack: peak memory %.0f MB (before the work %.0f MB; target under 300 MB)\n",
                 after.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
     return 0;

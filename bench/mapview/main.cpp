@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
             "frame: min %.2f ms, median %.2f ms (target under 8 ms), %d frames; processor time median "
             "%.2f ms\n",
             *std::min_element(frameMs.begin(), frameMs.end()), Median(frameMs), kFrames, Median(cpuMs));
-        std::printf("layers (median ms): background %.2f, prepare and place %.2f, marks %.2f, trails+vectors "
+        std::printf("layers (processor time, median ms): background %.2f, prepare and place %.2f, marks %.2f, trails+vectors "
                     "%.2f, dots %.2f, labels %.2f, overlay %.2f\n",
                     layerMedian(&MapLayerTimes::background), layerMedian(&MapLayerTimes::prepare),
                     layerMedian(&MapLayerTimes::marks), layerMedian(&MapLayerTimes::trails),

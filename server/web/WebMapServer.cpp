@@ -1,5 +1,6 @@
 #include "WebMapServer.h"
 
+#include "DirectTcpSocket.h"
 #include "LoginGuard.h"
 #include "Server.h"
 
@@ -54,13 +55,27 @@ public:
         sweep.start();
     }
 
+    // Plain connections write straight to the kernel; TLS ones keep their base's sockets.
+    void incomingConnection(qintptr descriptor) override {
+        if constexpr (std::is_same_v<Base, QTcpServer>) {
+            auto* socket = new DirectTcpSocket(this);
+            socket->setSocketDescriptor(descriptor);
+            this->addPendingConnection(socket);
+        } else {
+            Base::incomingConnection(descriptor);
+        }
+    }
+
     QTcpSocket* nextPendingConnection() override {
         QTcpSocket* socket = Base::nextPendingConnection();
         if (!socket)
             return nullptr;
         socket->setReadBufferSize(kMaxRequestBytes);
         watched.insert(socket, {socket, clock.elapsed()});
-        const auto active = [this, socket] { watched[socket].lastActive = clock.elapsed(); };
+        const auto active = [this, socket] {
+            if (const auto found = watched.find(socket); found != watched.end())
+                found->lastActive = clock.elapsed();
+        };
         QObject::connect(socket, &QIODevice::readyRead, this, active);
         QObject::connect(socket, &QIODevice::bytesWritten, this, active);
         return socket;
@@ -69,8 +84,13 @@ public:
     // A WebSocket keeps its connection: its pings and messages show that it lives.
     void Upgraded(const QHostAddress& address, quint16 port) {
         watched.removeIf([&](const auto& entry) {
-            const QTcpSocket* socket = entry.value().socket;
-            return !socket || (socket->peerPort() == port && socket->peerAddress() == address);
+            QTcpSocket* socket = entry.value().socket;
+            if (!socket)
+                return true;
+            if (socket->peerPort() != port || socket->peerAddress() != address)
+                return false;
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            return true;
         });
     }
 

@@ -95,8 +95,9 @@ void WebViewers::Add(std::unique_ptr<QWebSocket> socket, const QByteArray& sessi
             [this, viewer](const QByteArray& message) { Receive(viewer, message); });
     connect(ws, &QWebSocket::pong, this, [this, viewer] { viewer->lastHeard = clock.elapsed(); });
     connect(ws, &QWebSocket::disconnected, this, [this, viewer] { Remove(viewer); });
+    // Queued parts go as long as the socket's own buffer stays empty.
     connect(ws, &QWebSocket::bytesWritten, this, [viewer] {
-        if (!viewer->queued.isEmpty() && viewer->socket->bytesToWrite() == 0) {
+        while (!viewer->queued.isEmpty() && viewer->socket->bytesToWrite() == 0) {
             viewer->queuedBytes -= viewer->queued.first().size();
             viewer->socket->sendBinaryMessage(viewer->queued.takeFirst());
         }
@@ -160,8 +161,15 @@ QJsonArray WebViewers::PositionOf(const Session& member) const {
     return {Text(member.account.nick), member.x, member.y, member.z, member.account.shard, member.facet};
 }
 
-QList<QByteArray> WebViewers::Snapshot(const Channel& channel) const {
+QList<QByteArray> WebViewers::Snapshot(const Channel& channel) {
     const bool positions = !channel.Has('p');
+    SharedSnapshot& shared = snapshots[channel.name];
+    if (shared.parts.isEmpty() || shared.positions != positions)
+        shared = {positions, BuildSnapshot(channel, positions)};
+    return shared.parts;
+}
+
+QList<QByteArray> WebViewers::BuildSnapshot(const Channel& channel, bool positions) const {
     const QHash<const Session*, Mark> channelMarks = marks.value(channel.name);
     QList<QByteArray> parts;
     QJsonArray members;
@@ -274,6 +282,7 @@ WebViewers::Batch* WebViewers::BatchOf(const Channel& channel) {
 }
 
 void WebViewers::MemberJoined(const Channel& channel, const Session& member) {
+    snapshots.clear();
     if (Batch* batch = BatchOf(channel)) {
         batch->events.append(QJsonArray{QStringLiteral("join"), Text(member.account.nick)});
         if (!channel.Has('p') && (member.x || member.y) && !batch->moved.contains(&member))
@@ -284,6 +293,7 @@ void WebViewers::MemberJoined(const Channel& channel, const Session& member) {
 }
 
 void WebViewers::MemberLeft(const Channel& channel, const Session& member) {
+    snapshots.clear();
     marks[channel.name].remove(&member);
     if (Batch* batch = BatchOf(channel)) {
         batch->moved.removeOne(&member);
@@ -304,6 +314,7 @@ void WebViewers::MemberLeft(const Channel& channel, const Session& member) {
 }
 
 void WebViewers::NickChanged(const Session& member, const QByteArray& oldNick) {
+    snapshots.clear();
     for (const Channel* channel : member.channels) {
         if (Batch* batch = BatchOf(*channel))
             batch->events.append(
@@ -326,12 +337,16 @@ void WebViewers::PositionChanged(const Channel& channel, const Session& member) 
     }
     track.shard = member.account.shard;
     track.facet = member.facet;
-    if (Batch* batch = BatchOf(channel); batch && !batch->moved.contains(&member))
+    Batch* batch = BatchOf(channel);
+    if (!batch)
+        snapshots.remove(channel.name); // no batch keeps this change for a shared snapshot
+    else if (!batch->moved.contains(&member))
         batch->moved.append(&member);
 }
 
 void WebViewers::MarkPlaced(const Channel& channel, const Session& member, qint32 x, qint32 y,
                             const QByteArray& text) {
+    snapshots.clear();
     if (x == 0 && y == 0)
         marks[channel.name].remove(&member);
     else
@@ -342,6 +357,7 @@ void WebViewers::MarkPlaced(const Channel& channel, const Session& member, qint3
 }
 
 void WebViewers::Flush() {
+    snapshots.clear();
     for (auto batch = batches.begin(); batch != batches.end(); batch = batches.erase(batch)) {
         const Channel* channel = server.LiveChannel(batch.key());
         const QList<Viewer*> audience = watching.value(batch.key());

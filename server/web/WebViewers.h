@@ -64,6 +64,10 @@ private:
         QJsonArray events;
         QList<const Session*> moved;
     };
+    struct SharedSnapshot {
+        bool positions = false;
+        QList<QByteArray> parts;
+    };
 
     void Receive(Viewer* viewer, const QByteArray& message);
     void Watch(Viewer* viewer, const QByteArray& name);
@@ -74,8 +78,10 @@ private:
     void Remove(Viewer* viewer);
     void Flush();
     void Sweep();
-    // The channel's members in parts of a few KiB, the first marked as such.
-    QList<QByteArray> Snapshot(const Channel& channel) const;
+    // The channel's members in parts of a few KiB, the first marked as such; built once for
+    // all the viewers that start watching it before the next flush.
+    QList<QByteArray> Snapshot(const Channel& channel);
+    QList<QByteArray> BuildSnapshot(const Channel& channel, bool positions) const;
     QJsonArray PositionOf(const Session& member) const;
     Batch* BatchOf(const Channel& channel);
     QList<QByteArray> ChannelsOf(const QByteArray& account) const;
@@ -88,6 +94,9 @@ private:
     QHash<const Session*, Track> tracks;
     QHash<QByteArray, QHash<const Session*, Mark>> marks; // channel → member → its quick mark
     QHash<QByteArray, Batch> batches;                     // channel → changes not sent yet
+    // Channel → its snapshot since the last flush. Only positions may have changed since it
+    // was built, and those are in the channel's batch; any other change drops it.
+    QHash<QByteArray, SharedSnapshot> snapshots;
     QTimer flushTimer;
     QTimer sweepTimer;
     QElapsedTimer clock;

@@ -45,14 +45,13 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
     columns = std::max(1, area.width() / kCellWidth + 1);
     rows = std::max(1, area.height() / kCellHeight + 1);
     cells.resize(size_t(columns) * rows);
-    for (std::vector<int>& cell : cells)
+    for (std::vector<Placed>& cell : cells)
         cell.clear();
 
     const int required = int(std::find_if(labels.begin(), labels.end(),
                                           [](const MapLabel& label) { return label.optional; }) -
                              labels.begin());
-    for (int i = 0; i < int(labels.size()); ++i) {
-        MapLabel& label = labels[i];
+    for (MapLabel& label : labels) {
         label.rect = {};
         label.group = -1;
         label.grouped = 0;
@@ -60,14 +59,14 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
     }
     for (int i = 0; i < required; ++i) {
         MapLabel& label = labels[i];
-        label.rect = FreePlace(label, labels);
+        label.rect = FreePlace(label);
         if (!label.rect.isEmpty()) {
             Occupy(label.rect, i);
             continue;
         }
         std::array<QRect, 8> places;
         Candidates(label, label.size, places);
-        label.group = FirstBlocker(places[0], labels);
+        label.group = FirstBlocker(places[0]);
         ++labels[label.group].grouped;
     }
     // A label that others joined grows by its suffix where a place around its dot has room.
@@ -80,7 +79,7 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
         std::array<QRect, 8> places;
         const int count = Candidates(label, wider, places);
         for (int place = 0; place < count; ++place)
-            if (IsFree(places[place], i, labels)) {
+            if (IsFree(places[place], i)) {
                 label.rect = places[place];
                 label.suffixShown = true;
                 break;
@@ -88,25 +87,25 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
         Occupy(label.rect, i);
     }
     for (int i = required; i < int(labels.size()); ++i) {
-        labels[i].rect = FreePlace(labels[i], labels);
+        labels[i].rect = FreePlace(labels[i]);
         if (!labels[i].rect.isEmpty())
             Occupy(labels[i].rect, i);
     }
 }
 
-QRect MapLabelPlacer::FreePlace(const MapLabel& label, const std::vector<MapLabel>& labels) const {
+QRect MapLabelPlacer::FreePlace(const MapLabel& label) const {
     std::array<QRect, 8> places;
     const auto end = places.begin() + Candidates(label, label.size, places);
-    const auto free = std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1, labels); });
+    const auto free = std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1); });
     return free != end ? *free : QRect();
 }
 
-bool MapLabelPlacer::IsFree(const QRect& rect, int ignore, const std::vector<MapLabel>& labels) const {
+bool MapLabelPlacer::IsFree(const QRect& rect, int ignore) const {
     bool free = true;
     ForCells(rect, [&](int cell) {
         if (free)
-            for (int other : cells[cell])
-                if (other != ignore && labels[other].rect.intersects(rect)) {
+            for (const Placed& other : cells[cell])
+                if (other.index != ignore && other.Meets(rect)) {
                     free = false;
                     break;
                 }
@@ -114,20 +113,23 @@ bool MapLabelPlacer::IsFree(const QRect& rect, int ignore, const std::vector<Map
     return free;
 }
 
-int MapLabelPlacer::FirstBlocker(const QRect& rect, const std::vector<MapLabel>& labels) const {
+int MapLabelPlacer::FirstBlocker(const QRect& rect) const {
     int first = -1;
     ForCells(rect, [&](int cell) {
-        for (int other : cells[cell])
-            if (labels[other].rect.intersects(rect) && (first < 0 || other < first))
-                first = other;
+        for (const Placed& other : cells[cell])
+            if (other.Meets(rect) && (first < 0 || other.index < first))
+                first = other.index;
     });
     return first;
 }
 
 void MapLabelPlacer::Occupy(const QRect& rect, int index) {
-    ForCells(rect, [&](std::vector<int>& cell) { cell.push_back(index); });
+    const Placed placed{rect.left(), rect.top(), rect.right(), rect.bottom(), index};
+    ForCells(rect, [&](std::vector<Placed>& cell) { cell.push_back(placed); });
 }
 
 void MapLabelPlacer::Vacate(const QRect& rect, int index) {
-    ForCells(rect, [&](std::vector<int>& cell) { std::erase(cell, index); });
+    ForCells(rect, [&](std::vector<Placed>& cell) {
+        std::erase_if(cell, [index](const Placed& placed) { return placed.index == index; });
+    });
 }

@@ -35,19 +35,27 @@ public:
 
 private:
     // The first free place around a label's dot; empty when none is.
-    QRect FreePlace(const MapLabel& label, const std::vector<MapLabel>& labels) const;
-    bool IsFree(const QRect& rect, int ignore, const std::vector<MapLabel>& labels) const;
+    QRect FreePlace(const MapLabel& label) const;
+    bool IsFree(const QRect& rect, int ignore) const;
     // The candidate places of a label around its dot, in order of preference; returns how many.
     int Candidates(const MapLabel& label, QSize size, std::array<QRect, 8>& places) const;
-    int FirstBlocker(const QRect& rect, const std::vector<MapLabel>& labels) const;
+    int FirstBlocker(const QRect& rect) const;
     void Occupy(const QRect& rect, int index);
     void Vacate(const QRect& rect, int index);
     template <typename Visit> void ForCells(const QRect& rect, Visit visit);
     template <typename Visit> void ForCells(const QRect& rect, Visit visit) const;
 
     // A uniform grid of cells about a label's size over the bounds, each listing the placed
-    // labels that reach into it: a label is checked only against its neighbours.
+    // labels that reach into it with their rectangles: a label is checked only against its
+    // neighbours, and without reaching back into the list of labels.
+    struct Placed {
+        int left, top, right, bottom; // inclusive, as QRect counts
+        int index;
+        bool Meets(const QRect& rect) const {
+            return left <= rect.right() && rect.left() <= right && top <= rect.bottom() && rect.top() <= bottom;
+        }
+    };
     QRect bounds, area;
     int columns = 0, rows = 0;
-    std::vector<std::vector<int>> cells;
+    std::vector<std::vector<Placed>> cells;
 };

@@ -15,7 +15,7 @@ void MapLayers::DrawMarks(QPainter& painter) {
         // A flag on a pole whose foot stands on the marked point: never mistaken for a member.
         painter.drawImage(item.marker - MapSprites::kFlagFoot, sprites.Flag(item.foreground, item.shadow));
         if (item.markLabel >= 0)
-            DrawLabel(painter, item.markLabel, reinterpret_cast<const char*>(item.member) + 1);
+            DrawLabel(painter, item.markLabel);
     }
 }
 
@@ -75,22 +75,21 @@ void MapLayers::DrawLabels(QPainter& painter) {
         if (item.pinned)
             DrawEdgeArrow(painter, item);
         if (item.label >= 0)
-            DrawLabel(painter, item.label, item.member);
+            DrawLabel(painter, item.label);
     }
 }
 
-void MapLayers::DrawLabel(QPainter& painter, int label, const void* owner) {
+void MapLayers::DrawLabel(QPainter& painter, int label) {
     const MapLabel& placed = scene.labels[label];
     if (placed.group >= 0)
         return;
-    const MapItem& item = scene.items[scene.labelItems[label]];
-    const QByteArray& text = scene.IsMarkLabel(label) ? item.member->markerText : item.caption;
-    painter.drawImage(placed.rect.topLeft() - QPoint(1, 1),
-                      sprites.Label(owner, text, item.fontName, item.foreground, item.shadow));
+    painter.drawImage(placed.rect.topLeft() - QPoint(1, 1), scene.labelSprites[label]);
     // " +N" is a sprite of its own, so a label whose group changes is not drawn again.
-    if (placed.suffixShown)
+    if (placed.suffixShown) {
+        const MapItem& item = scene.items[scene.labelItems[label]];
         painter.drawImage(placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1),
                           sprites.Suffix(placed.grouped, item.fontName, item.foreground, item.shadow));
+    }
 }
 
 void MapLayers::DrawEdgeArrow(QPainter& painter, const MapItem& item) {

@@ -19,6 +19,6 @@ public:
     void DrawLabels(QPainter& painter);
 
 private:
-    void DrawLabel(QPainter& painter, int label, const void* owner);
+    void DrawLabel(QPainter& painter, int label);
     static void DrawEdgeArrow(QPainter& painter, const MapItem& item);
 };

@@ -53,6 +53,7 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
     items.clear();
     labels.clear();
     labelItems.clear();
+    labelSprites.clear();
     const QRect view(QPoint(), client);
     const QRect reach = view.adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach);
     const auto& members = channel.Members();
@@ -98,6 +99,7 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
         label.keepInside = keepInside;
         labels.push_back(label);
         labelItems.push_back(itemIndex);
+        labelSprites.push_back(sprite);
         return int(labels.size()) - 1;
     };
     std::vector<int> order(items.size());

@@ -34,8 +34,7 @@ const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const
 }
 
 const QImage& MapSprites::Suffix(int count, const QByteArray& fontName, QRgb foreground, QRgb shadow) {
-    const QByteArray key = QByteArray::number(count) + ' ' + QByteArray::number(foreground) + ' ' +
-                           QByteArray::number(shadow) + ' ' + fontName;
+    const SuffixKey key{count, foreground, shadow, fontName};
     auto it = suffixes.find(key);
     if (it == suffixes.end())
         it = suffixes.insert(key, DrawText(QStringLiteral(" +%1").arg(count), fontName, foreground, shadow));

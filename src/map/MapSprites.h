@@ -44,5 +44,14 @@ private:
     };
     QHash<const void*, CachedLabel> labels;
     QHash<quint64, QImage> dots, flags;
-    QHash<QByteArray, QImage> suffixes;
+    struct SuffixKey {
+        int count;
+        QRgb foreground, shadow;
+        QByteArray fontName;
+        bool operator==(const SuffixKey&) const = default;
+    };
+    friend size_t qHash(const SuffixKey& key, size_t seed) {
+        return qHashMulti(seed, key.count, key.foreground, key.shadow, key.fontName);
+    }
+    QHash<SuffixKey, QImage> suffixes;
 };

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <cmath>
+#include <ctime>
 
 namespace {
 // The world each style shows, in world units: the cloth map covers less than the map pack.
@@ -44,18 +45,28 @@ constexpr QRgb kClothMargin = qRgb(70, 52, 34);
 constexpr QSizeF kSextantDegree(60 * 3632.0 / 15322.0, 60 * 2867.0 / 15118.0);
 constexpr QPointF kSextantOrigin(1323, 8562.855946983 * 2867.0 / 15118.0);
 constexpr double kSurfaceWidth = 5120;
+// Processor time of each layer: on a busy machine wall-clock laps would mostly measure the
+// other processes.
 class LayerClock {
 public:
-    explicit LayerClock(MapLayerTimes* times) : times(times) { timer.start(); }
+    explicit LayerClock(MapLayerTimes* times) : times(times), last(Now()) {}
     void Lap(double MapLayerTimes::*layer) {
-        if (times)
-            times->*layer = timer.nsecsElapsed() / 1e6;
-        timer.restart();
+        if (!times)
+            return;
+        const double now = Now();
+        times->*layer = now - last;
+        last = now;
     }
 
 private:
+    double Now() const {
+        timespec now{};
+        if (times)
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
     MapLayerTimes* times;
-    QElapsedTimer timer;
+    double last;
 };
 } // namespace
 

@@ -14,7 +14,6 @@ constexpr qint64 kUopBlockHeaderBytes = 12;
 constexpr qint64 kUopEntryBytes = 34;
 // A real map entry holds 4096 blocks (784 KiB); a forged size must not make us allocate gigabytes.
 constexpr quint32 kMaxUopChunkBytes = 64 * 1024 * 1024;
-constexpr qint64 kWorldBlocks = qint64(kWorldBlockColumns) * kMapBlockRows;
 
 struct UopEntry {
     qint64 dataOffset = 0;
@@ -73,18 +72,19 @@ bool ReadUopIndex(const GameFile& file, QHash<quint64, UopEntry>& entries, QStri
 
 } // namespace
 
-bool MapBlocks::OpenMul(const QString& path, QString& message) {
-    if (!m_file.Open(path, message))
+bool MapBlocks::OpenMul(const QString& path, BlockSize size, QString& message) {
+    // The facet's blocks come first; a wider map's further columns are not needed.
+    if (!m_file.Open(path, message, size.Blocks() * kBlockBytes))
         return false;
     if (m_file.Size() % kBlockBytes != 0) {
         message = QStringLiteral("%1 is truncated: %2 bytes is not a whole number of %3-byte map blocks.")
                       .arg(m_file.Name(), QString::number(m_file.Size()), QString::number(kBlockBytes));
         return false;
     }
-    return SetChunks({m_file.Data()}, m_file.Size(), m_file.Size(), message);
+    return SetChunks({m_file.Data()}, m_file.Size(), m_file.Size(), size, message);
 }
 
-bool MapBlocks::OpenUop(const QString& path, QString& message) {
+bool MapBlocks::OpenUop(const QString& path, BlockSize size, QString& message) {
     if (!m_file.Open(path, message))
         return false;
     QHash<quint64, UopEntry> entries;
@@ -96,7 +96,7 @@ bool MapBlocks::OpenUop(const QString& path, QString& message) {
     qint64 chunkBytes = 0;
     qint64 lastBytes = 0;
     qint64 blocks = 0;
-    for (int i = 0; blocks < kWorldBlocks; ++i) {
+    for (int i = 0; blocks < size.Blocks(); ++i) {
         const QByteArray name = QStringLiteral("build/%1/%2.dat")
                                     .arg(folder, QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')))
                                     .toUtf8();
@@ -143,30 +143,29 @@ bool MapBlocks::OpenUop(const QString& path, QString& message) {
         message = QStringLiteral("%1 holds no map entries.").arg(m_file.Name());
         return false;
     }
-    return SetChunks(chunks, chunkBytes, lastBytes, message);
+    return SetChunks(chunks, chunkBytes, lastBytes, size, message);
 }
 
-bool MapBlocks::SetChunks(QList<const uchar*> chunks, qint64 chunkBytes, qint64 lastChunkBytes,
+bool MapBlocks::SetChunks(QList<const uchar*> chunks, qint64 chunkBytes, qint64 lastChunkBytes, BlockSize size,
                           QString& message) {
     const qint64 blocks = (chunks.size() - 1) * (chunkBytes / kBlockBytes) + lastChunkBytes / kBlockBytes;
     // Past the cropped width a partial column no longer matters.
-    const bool wholeColumns = blocks % kMapBlockRows == 0 || blocks >= kWorldBlocks;
+    const bool wholeColumns = blocks % size.rows == 0 || blocks >= size.Blocks();
     if (chunkBytes == 0 || chunkBytes % kBlockBytes != 0 || lastChunkBytes % kBlockBytes != 0 ||
         lastChunkBytes > chunkBytes || !wholeColumns) {
         message = QStringLiteral("%1 is truncated or inconsistent: it does not hold whole columns of %2 "
                                  "map blocks.")
-                      .arg(m_file.Name(), QString::number(kMapBlockRows));
+                      .arg(m_file.Name(), QString::number(size.rows));
         return false;
     }
-    // A map narrower than the world is cut short: it would leave the rest of the world black.
-    if (blocks < kWorldBlocks) {
-        message = QStringLiteral("%1 is cut short: it holds %2 of the world's %3 columns of map blocks.")
-                      .arg(m_file.Name(), QString::number(blocks / kMapBlockRows),
-                           QString::number(kWorldBlockColumns));
+    // A map narrower than its facet is cut short: it would leave the rest of the facet black.
+    if (blocks < size.Blocks()) {
+        message = QStringLiteral("%1 is cut short: it holds %2 of the facet's %3 columns of map blocks.")
+                      .arg(m_file.Name(), QString::number(blocks / size.rows), QString::number(size.columns));
         return false;
     }
     m_chunks = std::move(chunks);
     m_blocksPerChunk = chunkBytes / kBlockBytes;
-    m_columns = kWorldBlockColumns;
+    m_size = size;
     return true;
 }

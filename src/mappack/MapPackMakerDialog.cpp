@@ -1,5 +1,6 @@
 #include "mappack/MapPackMakerDialog.h"
 
+#include "common/Facets.h"
 #include "mappack/GameFolders.h"
 #include "mappack/MapPackMaker.h"
 
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -64,8 +66,9 @@ MapPackMakerDialog::MapPackMakerDialog(const QString& outDir, const QStringList&
       m_shading(new QCheckBox(tr("S&hade hills"), this)) {
     setWindowTitle(tr("Make Map Pack from Game Files"));
     auto* intro =
-        new QLabel(tr("Vantor draws the map pack from the map of your installed game (map0.mul or "
-                      "map0LegacyMUL.uop, with radarcol.mul). Choose the folder the game is installed in."),
+        new QLabel(tr("Vantor draws a map pack for every facet of your installed game from its maps "
+                      "(map0.mul to map5.mul or map0LegacyMUL.uop to map5LegacyMUL.uop, with "
+                      "radarcol.mul). Choose the folder the game is installed in."),
                    this);
     intro->setWordWrap(true);
     m_game->setEditable(true);
@@ -162,14 +165,32 @@ void MapPackMakerDialog::Make() {
 
     if (result.ok) {
         m_files = result.files;
-        QString text = tr("The map pack was written to %1.").arg(QDir::toNativeSeparators(out));
-        if (result.staticsMissing)
-            text += tr(" The game folder has no staidx0.mul and statics0.mul, so it shows the land alone.");
-        ShowMessage(false, text);
+        ShowMessage(false, MadeText(result, out));
         accept();
     } else if (!result.cancelled) {
         ShowMessage(true, result.message);
     }
+}
+
+QString MapPackMakerDialog::MadeText(const MapPackResult& result, const QString& out) {
+    QStringList made;
+    QStringList landOnly;
+    QString shared;
+    for (const MadeFacet& facet : result.facets) {
+        made.append(FacetName(facet.facet));
+        if (facet.staticsMissing)
+            landOnly.append(FacetName(facet.facet));
+        if (facet.map != facet.facet)
+            shared = tr(" This game keeps one map for %1 and %2, so they look the same.")
+                         .arg(FacetName(facet.map), FacetName(facet.facet));
+    }
+    QString text = tr("The map pack was written to %1 for %2.")
+                       .arg(QDir::toNativeSeparators(out), QLocale().createSeparatedList(made));
+    text += shared;
+    if (!landOnly.isEmpty())
+        text += tr(" The game folder has no statics for %1, so it shows the land alone.")
+                    .arg(QLocale().createSeparatedList(landOnly));
+    return text;
 }
 
 void MapPackMakerDialog::ShowMessage(bool failure, const QString& text) {

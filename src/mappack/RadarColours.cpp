@@ -11,7 +11,7 @@ constexpr qint64 kMaxEntries = RadarColours::kLandTiles + 0x10000;
 
 bool RadarColours::Open(const QString& path, QString& message) {
     GameFile file;
-    if (!file.Open(path, message))
+    if (!file.Open(path, message, 2 * kMaxEntries))
         return false;
     if (file.Size() < 2 * kLandTiles || file.Size() % 2 != 0) {
         message = QStringLiteral("%1 is truncated: %2 bytes, where the land colours alone need %3.")

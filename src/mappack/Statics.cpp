@@ -1,17 +1,16 @@
 #include "mappack/Statics.h"
 
-#include "mappack/MapBlocks.h"
-
 #include <QtEndian>
 
 namespace {
 constexpr qint64 kIndexEntryBytes = 12;
 }
 
-bool Statics::Open(const QString& indexPath, const QString& dataPath, int blockColumns, QString& message) {
-    if (!m_index.Open(indexPath, message) || !m_data.Open(dataPath, message))
+bool Statics::Open(const QString& indexPath, const QString& dataPath, BlockSize size, QString& message) {
+    const qint64 blocks = size.Blocks();
+    if (!m_index.Open(indexPath, message, blocks * kIndexEntryBytes) || !m_data.Open(dataPath, message))
         return false;
-    const qint64 blocks = qint64(blockColumns) * kMapBlockRows;
+    m_rows = size.rows;
     if (m_index.Size() < blocks * kIndexEntryBytes) {
         message = QStringLiteral("%1 is truncated: %2 bytes, where the map's %3 blocks need %4.")
                       .arg(m_index.Name(), QString::number(m_index.Size()), QString::number(blocks),
@@ -44,7 +43,7 @@ bool Statics::Open(const QString& indexPath, const QString& dataPath, int blockC
 }
 
 const uchar* Statics::Items(int bx, int by, int& count) const {
-    const uchar* entry = m_index.Data() + (qint64(bx) * kMapBlockRows + by) * kIndexEntryBytes;
+    const uchar* entry = m_index.Data() + (qint64(bx) * m_rows + by) * kIndexEntryBytes;
     const quint32 offset = qFromLittleEndian<quint32>(entry);
     const quint32 length = qFromLittleEndian<quint32>(entry + 4);
     if (offset == 0xFFFFFFFF || length == 0 || length == 0xFFFFFFFF) {

@@ -97,12 +97,12 @@ struct Renderer {
 bool RenderWorld(const MapBlocks& blocks, const RadarColours& colours, const Statics* statics,
                  const RenderOptions& options, const MapPackProgress& progress, int from, int to,
                  WorldPicture& picture) {
-    picture.width = kWorldWidth;
-    picture.height = kWorldHeight;
-    picture.pixels.assign(size_t(kWorldWidth) * kWorldHeight, 0);
+    const BlockSize size = blocks.Size();
+    const int columns = size.columns;
+    picture.width = columns * kBlockCells;
+    picture.height = size.rows * kBlockCells;
+    picture.pixels.assign(size_t(picture.width) * size_t(picture.height), 0);
     picture.histogram.assign(kColours15, 0);
-    const int columns = blocks.BlockColumns();
-    picture.histogram[0] = quint32(kWorldWidth - columns * kBlockCells) * kWorldHeight;
 
     static const ShadeTable shade;
     const Renderer renderer{blocks, colours, statics, options.shading, shade, picture};
@@ -113,7 +113,7 @@ bool RenderWorld(const MapBlocks& blocks, const RadarColours& colours, const Sta
         for (int bx = columns * part / workers; bx < columns * (part + 1) / workers; ++bx) {
             if (progress.Cancelled())
                 return;
-            for (int by = 0; by < kMapBlockRows; ++by)
+            for (int by = 0; by < size.rows; ++by)
                 renderer.DrawBlock(bx, by, histograms[size_t(part)]);
             const int finished = done.fetch_add(1) + 1;
             if (part == 0)

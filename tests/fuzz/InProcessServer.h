@@ -69,6 +69,17 @@ public:
         return std::make_unique<Client>(*this, ends[0]);
     }
 
+    // A client logged in as a new account "<nick>-account" with that nick.
+    std::unique_ptr<Client> LogIn(const QByteArray& nick) {
+        auto client = Connect();
+        if (!Exchange(*client, nick + "-account\rY\r" + nick + "\rd\re\r1\rpw\rpw\r1\r", "$menuconsole")
+                 .contains("$menuconsole"))
+            qFatal("no login");
+        return client;
+    }
+
+    const Server& Instance() const { return *server; }
+
     // Sends bytes without waiting for an answer.
     void Send(Client& client, const QByteArray& bytes) {
         for (qsizetype sent = 0; sent < bytes.size();) {

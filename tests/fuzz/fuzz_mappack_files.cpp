@@ -24,6 +24,10 @@ int Touch(const uchar* bytes, qsizetype size) {
     return sum;
 }
 
+// A small facet, so that short inputs can hold a whole map; the statics keep a full facet's rows.
+constexpr BlockSize kMapSize{2, 4};
+constexpr int kStaticsRows = 512;
+
 } // namespace
 
 // The game files the map pack maker reads, through its own readers. The first byte picks the
@@ -42,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MapBlocks blocks;
         const bool packaged = data[0] % 4 == 1;
         const QString path = Write(dir.filePath(packaged ? "map0LegacyMUL.uop" : "map0.mul"), rest);
-        const bool opened = packaged ? blocks.OpenUop(path, message) : blocks.OpenMul(path, message);
+        const bool opened =
+            packaged ? blocks.OpenUop(path, kMapSize, message) : blocks.OpenMul(path, kMapSize, message);
         if (opened != message.isEmpty())
             std::abort(); // a refusal always says why
         if (opened) {
             Touch(blocks.Block(0, 0), kBlockBytes);
-            Touch(blocks.Block(blocks.BlockColumns() - 1, kMapBlockRows - 1), kBlockBytes);
+            Touch(blocks.Block(kMapSize.columns - 1, kMapSize.rows - 1), kBlockBytes);
         }
         break;
     }
@@ -65,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString index = Write(dir.filePath("staidx0.mul"), rest.sliced(3, indexBytes));
         const QString items = Write(dir.filePath("statics0.mul"), rest.sliced(3 + indexBytes));
         Statics statics;
-        if (!statics.Open(index, items, columns, message))
+        if (!statics.Open(index, items, {columns, kStaticsRows}, message))
             break;
         for (int bx = 0; bx < columns; ++bx)
-            for (int by = 0; by < kMapBlockRows; ++by) {
+            for (int by = 0; by < kStaticsRows; ++by) {
                 int count = 0;
                 const uchar* found = statics.Items(bx, by, count);
                 if (count > 0)

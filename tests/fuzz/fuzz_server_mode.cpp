@@ -1,17 +1,5 @@
 #include "InProcessServer.h"
 
-namespace {
-
-std::unique_ptr<InProcessServer::Client> LoggedIn(InProcessServer& server, const QByteArray& nick) {
-    auto client = server.Connect();
-    if (!server.Exchange(*client, nick + "-account\rY\r" + nick + "\rd\re\r1\rpw\rpw\r1\r", "$menuconsole")
-             .contains("$menuconsole"))
-        qFatal("no login");
-    return client;
-}
-
-} // namespace
-
 // Each input line is the rest of a "/mode #fuzz" command from the channel's operator, with a
 // second member to name; the channel starts afresh for every input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     static InProcessServer server;
-    static const auto op = LoggedIn(server, "Op");
-    static const auto other = LoggedIn(server, "Other");
+    static const auto op = server.LogIn("Op");
+    static const auto other = server.LogIn("Other");
     server.Exchange(*op, "/join #fuzz\r/sendping sync\r", "$badping sync");
     server.Exchange(*other, "/join #fuzz\r/sendping sync\r", "$badping sync");
     QByteArray commands;

@@ -26,7 +26,7 @@ struct StaticItem {
 };
 
 struct SyntheticWorld {
-    int blockColumns = kWorldBlockColumns;
+    BlockSize size = FacetBlocks(0);
     std::function<LandCell(int x, int y)> land;
     std::function<QList<StaticItem>(int bx, int by)> statics; // none when empty
     std::vector<quint16> radar = std::vector<quint16>(0x4000 + 0x100, 0);
@@ -50,14 +50,14 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// map0.mul, written block column by block column so that a full-size world needs little memory.
+// mapN.mul, written block column by block column so that a full-size world needs little memory.
 inline bool WriteMapMul(const QString& path, const SyntheticWorld& world) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    for (int bx = 0; bx < world.blockColumns; ++bx) {
+    for (int bx = 0; bx < world.size.columns; ++bx) {
         QByteArray column;
-        for (int by = 0; by < kMapBlockRows; ++by)
+        for (int by = 0; by < world.size.rows; ++by)
             column += world.Block(bx, by);
         if (file.write(column) != column.size())
             return false;
@@ -65,13 +65,13 @@ inline bool WriteMapMul(const QString& path, const SyntheticWorld& world) {
     return true;
 }
 
-// map0LegacyMUL.uop: the block stream in entries of `blocksPerEntry` blocks, one index block,
+// mapNLegacyMUL.uop: the block stream in entries of `blocksPerEntry` blocks, one index block,
 // entries from `compressFrom` on stored zlib-compressed.
-inline bool WriteMapUop(const QString& path, const SyntheticWorld& world, int blocksPerEntry,
+inline bool WriteMapUop(const QString& path, const SyntheticWorld& world, int map, int blocksPerEntry,
                         int compressFrom = INT_MAX) {
     QByteArray stream;
-    for (int bx = 0; bx < world.blockColumns; ++bx)
-        for (int by = 0; by < kMapBlockRows; ++by)
+    for (int bx = 0; bx < world.size.columns; ++bx)
+        for (int by = 0; by < world.size.rows; ++by)
             stream += world.Block(bx, by);
     QList<QByteArray> entries;
     for (qsizetype at = 0; at < stream.size(); at += qsizetype(blocksPerEntry) * kBlockBytes)
@@ -102,7 +102,7 @@ inline bool WriteMapUop(const QString& path, const SyntheticWorld& world, int bl
         qToLittleEndian<quint32>(quint32(stored.size()), e + 12);
         qToLittleEndian<quint32>(quint32(entries[i].size()), e + 16);
         const QByteArray name =
-            QStringLiteral("build/map0legacymul/%1.dat").arg(i, 8, 10, QLatin1Char('0')).toUtf8();
+            QStringLiteral("build/map%1legacymul/%2.dat").arg(map).arg(i, 8, 10, QLatin1Char('0')).toUtf8();
         qToLittleEndian<quint64>(UopHash(name), e + 20);
         qToLittleEndian<quint16>(compress ? 1 : 0, e + 32);
         data += QByteArray(kEntryHeaderBytes, '\0') + stored;
@@ -111,17 +111,17 @@ inline bool WriteMapUop(const QString& path, const SyntheticWorld& world, int bl
     return WriteFile(path, file + index + data);
 }
 
-// staidx0.mul and statics0.mul, streamed like the map.
-inline bool WriteStatics(const QString& dir, const SyntheticWorld& world) {
-    QFile index(QDir(dir).filePath(QStringLiteral("staidx0.mul")));
-    QFile data(QDir(dir).filePath(QStringLiteral("statics0.mul")));
+// staidxN.mul and staticsN.mul, streamed like the map.
+inline bool WriteStatics(const QString& dir, const SyntheticWorld& world, int map = 0) {
+    QFile index(QDir(dir).filePath(QStringLiteral("staidx%1.mul").arg(map)));
+    QFile data(QDir(dir).filePath(QStringLiteral("statics%1.mul").arg(map)));
     if (!index.open(QIODevice::WriteOnly) || !data.open(QIODevice::WriteOnly))
         return false;
     quint32 offset = 0;
-    for (int bx = 0; bx < world.blockColumns; ++bx) {
-        QByteArray indexColumn(kMapBlockRows * 12, '\0');
+    for (int bx = 0; bx < world.size.columns; ++bx) {
+        QByteArray indexColumn(world.size.rows * 12, '\0');
         QByteArray dataColumn;
-        for (int by = 0; by < kMapBlockRows; ++by) {
+        for (int by = 0; by < world.size.rows; ++by) {
             const QList<StaticItem> items = world.statics ? world.statics(bx, by) : QList<StaticItem>();
             uchar* entry = reinterpret_cast<uchar*>(indexColumn.data()) + by * 12;
             qToLittleEndian<quint32>(items.isEmpty() ? 0xFFFFFFFF : offset, entry);
@@ -148,11 +148,17 @@ inline bool WriteRadar(const QString& dir, const SyntheticWorld& world) {
 
 enum class MapForm { Classic, Packaged };
 
-// Every file of the world in `dir`.
+// Map `map` of the world and its statics in `dir`.
+inline bool WriteMap(const QString& dir, const SyntheticWorld& world, MapForm form, int map = 0) {
+    const bool written =
+        form == MapForm::Classic
+            ? WriteMapMul(QDir(dir).filePath(QStringLiteral("map%1.mul").arg(map)), world)
+            : WriteMapUop(QDir(dir).filePath(QStringLiteral("map%1LegacyMUL.uop").arg(map)), world, map,
+                          world.size.rows * 3 / 2, 1);
+    return written && WriteStatics(dir, world, map);
+}
+
+// Every file of a game that holds the world as map0 in `dir`.
 inline bool WriteGame(const QString& dir, const SyntheticWorld& world, MapForm form) {
-    const bool map = form == MapForm::Classic
-                         ? WriteMapMul(QDir(dir).filePath(QStringLiteral("map0.mul")), world)
-                         : WriteMapUop(QDir(dir).filePath(QStringLiteral("map0LegacyMUL.uop")), world,
-                                       kMapBlockRows * 3 / 2, 1);
-    return map && WriteStatics(dir, world) && WriteRadar(dir, world);
+    return WriteMap(dir, world, form) && WriteRadar(dir, world);
 }

@@ -1,4 +1,5 @@
 #include "SyntheticGame.h"
+#include "common/Facets.h"
 #include "common/ProfileStore.h"
 #include "image/Bitmap.h"
 #include "image/BitmapFile.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +57,21 @@ SyntheticWorld TestWorld() {
     return world;
 }
 
+// A game with several maps paints each one in a colour of its own (land tile 10 + map), so that
+// a facet's files show which map they were drawn from.
+quint16 MapColour(int map) {
+    return quint16(0x0421 * (map + 3));
+}
+
+SyntheticWorld FacetWorld(int map, int facet) {
+    SyntheticWorld world;
+    world.size = FacetBlocks(facet);
+    world.land = [map](int, int) { return LandCell{quint16(10 + map), 0}; };
+    for (int m = 0; m < kFacetCount; ++m)
+        world.radar[size_t(10 + m)] = MapColour(m);
+    return world;
+}
+
 int Brightness(QRgb c) {
     return qRed(c) + qGreen(c) + qBlue(c);
 }
@@ -64,7 +81,7 @@ struct Pack {
     QTemporaryDir out;
     MapPackResult result;
 
-    QImage Step(int step) const { return QImage(QDir(out.path()).filePath(MapPackFileName(step))); }
+    QImage Step(int step) const { return QImage(QDir(out.path()).filePath(FacetPackFileName(0, step))); }
 };
 
 void Make(Pack& pack, const SyntheticWorld& world, MapForm form, MapPackOptions options = {}) {
@@ -99,6 +116,12 @@ private slots:
     void badGameFilesAreNamed_data();
     void badGameFilesAreNamed();
     void cancellingLeavesTheOldPack();
+    void makesEveryFacetTheFolderHolds_data();
+    void makesEveryFacetTheFolderHolds();
+    void damagedFacetFailsTheRun_data();
+    void damagedFacetFailsTheRun();
+    void gameFilesCutShortMeanwhile_data();
+    void gameFilesCutShortMeanwhile();
     void unusableOutputFolderIsNamed();
     void findsGameFoldersInWinePrefixes();
 
@@ -138,7 +161,7 @@ void TestMapPack::writesFourIndexedBottomUpBitmaps() {
     Make(pack, TestWorld(), MapForm::Classic);
     QCOMPARE(pack.result.files.size(), 4);
     for (int step = 0; step < 4; ++step) {
-        QCOMPARE(pack.result.files[step], QDir(pack.out.path()).filePath(MapPackFileName(step)));
+        QCOMPARE(pack.result.files[step], QDir(pack.out.path()).filePath(FacetPackFileName(0, step)));
         const QByteArray bytes = ReadAll(pack.result.files[step]);
         const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
         const int width = 6144 >> step;
@@ -224,19 +247,20 @@ void TestMapPack::widerMapIsCropped() {
     // One block column more than the map windows show, rock beyond the edge. The packaged form,
     // as newer clients with the wider map ship it; its reader stops at the cropped width.
     SyntheticWorld world;
-    world.blockColumns = kWorldBlockColumns + 1;
-    world.land = [](int x, int) { return LandCell{quint16(x < kWorldWidth ? 1 : 3), 0}; };
+    constexpr int kWidth = 6144;
+    world.size.columns = kWidth / kBlockCells + 1;
+    world.land = [](int x, int) { return LandCell{quint16(x < kWidth ? 1 : 3), 0}; };
     world.radar[1] = kGrass;
     world.radar[3] = kRock;
     Pack pack;
     const QString dir = pack.game.path();
-    QVERIFY(WriteMapUop(QDir(dir).filePath(QStringLiteral("map0LegacyMUL.uop")), world, 4096));
+    QVERIFY(WriteMapUop(QDir(dir).filePath(QStringLiteral("map0LegacyMUL.uop")), world, 0, 4096));
     QVERIFY(WriteRadar(dir, world));
     pack.result = MakeMapPack(dir, pack.out.path(), {});
     QVERIFY2(pack.result.ok, qPrintable(pack.result.message));
     const QImage full = pack.Step(0);
-    QCOMPARE(full.size(), QSize(kWorldWidth, kWorldHeight));
-    QCOMPARE(QColor(full.pixel(kWorldWidth - 1, 2000)), QColor(Expand15(kGrass)));
+    QCOMPARE(full.size(), QSize(kWidth, 4096));
+    QCOMPARE(QColor(full.pixel(kWidth - 1, 2000)), QColor(Expand15(kGrass)));
     QCOMPARE(full.colorTable().indexOf(Expand15(kRock)), -1);
 }
 
@@ -247,12 +271,12 @@ void TestMapPack::staticsCanBeLeftOut() {
     options.shading = false;
     Make(pack, TestWorld(), MapForm::Packaged, options);
     QCOMPARE(QColor(pack.Step(0).pixel(12, 20)), QColor(Expand15(kGrass)));
-    QVERIFY(!pack.result.staticsMissing);
+    QVERIFY(!pack.result.facets[0].staticsMissing);
     // Without the statics files the land is drawn alone, and the caller learns why.
     QVERIFY(QFile::remove(QDir(pack.game.path()).filePath(QStringLiteral("statics0.mul"))));
     const MapPackResult landOnly = MakeMapPack(pack.game.path(), pack.out.path(), {});
     QVERIFY2(landOnly.ok, qPrintable(landOnly.message));
-    QVERIFY(landOnly.staticsMissing);
+    QVERIFY(landOnly.facets[0].staticsMissing);
     QCOMPARE(QColor(pack.Step(0).pixel(12, 20)), QColor(Expand15(kGrass)));
 }
 
@@ -364,8 +388,8 @@ void TestMapPack::badGameFilesAreNamed() {
     QVERIFY(WriteGame(pack.game.path(), TestWorld(), form));
     // An older pack in the folder must survive the failed attempt untouched.
     for (int step = 0; step < kMapPackSteps; ++step)
-        QVERIFY(WriteFile(QDir(pack.out.path()).filePath(MapPackFileName(step)),
-                          "old " + MapPackFileName(step).toUtf8()));
+        QVERIFY(WriteFile(QDir(pack.out.path()).filePath(FacetPackFileName(0, step)),
+                          "old " + FacetPackFileName(0, step).toUtf8()));
     QFile damaged(QDir(pack.game.path()).filePath(file));
     QVERIFY(damaged.open(QIODevice::ReadWrite));
     if (size >= 0)
@@ -382,8 +406,8 @@ void TestMapPack::badGameFilesAreNamed() {
     QVERIFY(result.files.isEmpty());
     QCOMPARE(QDir(pack.out.path()).entryList(QDir::Files).size(), 4);
     for (int step = 0; step < kMapPackSteps; ++step)
-        QCOMPARE(ReadAll(QDir(pack.out.path()).filePath(MapPackFileName(step))),
-                 "old " + MapPackFileName(step).toUtf8());
+        QCOMPARE(ReadAll(QDir(pack.out.path()).filePath(FacetPackFileName(0, step))),
+                 "old " + FacetPackFileName(0, step).toUtf8());
 }
 
 void TestMapPack::cancellingLeavesTheOldPack() {
@@ -401,6 +425,147 @@ void TestMapPack::cancellingLeavesTheOldPack() {
         QVERIFY(!result.ok);
         QVERIFY(result.cancelled);
         QVERIFY(QDir(pack.out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+void TestMapPack::makesEveryFacetTheFolderHolds_data() {
+    QTest::addColumn<QList<int>>("classic");
+    QTest::addColumn<QList<int>>("packaged");
+    QTest::addColumn<bool>("emptyMap1");
+    QTest::addColumn<QList<int>>("facets"); // made, in order
+    QTest::addColumn<QList<int>>("maps");   // the map each was drawn from
+
+    // Without map1 Trammel is drawn from map0, as the game does.
+    QTest::newRow("classic map0, map2 and map4")
+        << QList<int>{0, 2, 4} << QList<int>{} << false << QList<int>{0, 1, 2, 4} << QList<int>{0, 0, 2, 4};
+    QTest::newRow("packaged map0 and map1")
+        << QList<int>{} << QList<int>{0, 1} << false << QList<int>{0, 1} << QList<int>{0, 1};
+    QTest::newRow("empty map1 beside map0")
+        << QList<int>{0} << QList<int>{} << true << QList<int>{0, 1} << QList<int>{0, 0};
+}
+
+void TestMapPack::makesEveryFacetTheFolderHolds() {
+    QFETCH(QList<int>, classic);
+    QFETCH(QList<int>, packaged);
+    QFETCH(bool, emptyMap1);
+    QFETCH(QList<int>, facets);
+    QFETCH(QList<int>, maps);
+
+    QTemporaryDir game;
+    QTemporaryDir out;
+    for (int map : classic)
+        QVERIFY(WriteMap(game.path(), FacetWorld(map, map), MapForm::Classic, map));
+    for (int map : packaged)
+        QVERIFY(WriteMap(game.path(), FacetWorld(map, map), MapForm::Packaged, map));
+    if (emptyMap1)
+        QVERIFY(WriteFile(QDir(game.path()).filePath(QStringLiteral("map1.mul")), {}));
+    QVERIFY(WriteRadar(game.path(), FacetWorld(0, 0)));
+
+    QList<int> percents;
+    MapPackProgress progress;
+    progress.report = [&](int percent) { percents.append(percent); };
+    const MapPackResult result = MakeMapPack(game.path(), out.path(), {}, progress);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QList<int> made;
+    QList<int> from;
+    for (const MadeFacet& facet : result.facets)
+        made.append(facet.facet), from.append(facet.map);
+    QCOMPARE(made, facets);
+    QCOMPARE(from, maps);
+    QCOMPARE(result.files, FacetPackFiles(out.path(), 0));
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    QCOMPARE(percents.last(), 100);
+
+    for (int facet = 0; facet < kFacetCount; ++facet) {
+        const int index = int(facets.indexOf(facet));
+        for (int step = 0; step < kMapPackSteps; ++step) {
+            const QString path = QDir(out.path()).filePath(FacetPackFileName(facet, step));
+            if (index < 0) {
+                QVERIFY2(!QFile::exists(path), qPrintable(path));
+                continue;
+            }
+            const QImage image(path);
+            QCOMPARE(image.size(), QSize(kFacets[facet].width >> step, kFacets[facet].height >> step));
+            QCOMPARE(QColor(image.pixel(image.width() - 1, image.height() - 1)),
+                     QColor(Expand15(MapColour(maps[index]))));
+        }
+    }
+}
+
+void TestMapPack::damagedFacetFailsTheRun_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("map2 cut short") << "map2.mul" << 196ll * 200 * 100
+                                    << "map2.mul is cut short: it holds 100 of the facet's 288 columns";
+    QTest::newRow("map2 cut inside a block") << "map2.mul" << 196ll * 200 * 288 - 1 << "map2.mul is truncated";
+    QTest::newRow("statics of map2 cut") << "staidx2.mul" << 12ll * 1000 << "staidx2.mul is truncated";
+}
+
+void TestMapPack::damagedFacetFailsTheRun() {
+    QFETCH(QString, file);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+
+    QTemporaryDir game;
+    QTemporaryDir out;
+    QVERIFY(WriteGame(game.path(), FacetWorld(0, 0), MapForm::Classic));
+    QVERIFY(WriteMap(game.path(), FacetWorld(2, 2), MapForm::Classic, 2));
+    QVERIFY(QFile::resize(QDir(game.path()).filePath(file), size));
+    // An older pack of both facets must survive the failed attempt untouched.
+    QStringList old;
+    for (int facet : {0, 2})
+        for (int step = 0; step < kMapPackSteps; ++step) {
+            old.append(FacetPackFileName(facet, step));
+            QVERIFY(WriteFile(QDir(out.path()).filePath(old.last()), "old " + old.last().toUtf8()));
+        }
+
+    const MapPackResult result = MakeMapPack(game.path(), out.path(), {});
+    QVERIFY(!result.ok);
+    QVERIFY(!result.cancelled);
+    QVERIFY2(result.message.contains(message), qPrintable(result.message));
+    QVERIFY(result.files.isEmpty());
+    QVERIFY(result.facets.isEmpty());
+    QStringList unchanged = old; // no Trammel, no temporary file
+    unchanged.sort();
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), unchanged);
+    for (const QString& name : old)
+        QCOMPARE(ReadAll(QDir(out.path()).filePath(name)), "old " + name.toUtf8());
+}
+
+void TestMapPack::gameFilesCutShortMeanwhile_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("made");
+    // What was read is drawn; a mapped file would kill the process here.
+    QTest::newRow("Felucca's, while it is drawn") << QStringList{"map0.mul", "staidx0.mul", "statics0.mul"} << true;
+    QTest::newRow("Ilshenar's, before it is read") << QStringList{"map2.mul"} << false;
+}
+
+// The game's patcher may cut its files short while the pack is made.
+void TestMapPack::gameFilesCutShortMeanwhile() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, made);
+    Pack pack;
+    QVERIFY(WriteGame(pack.game.path(), TestWorld(), MapForm::Classic));
+    QVERIFY(WriteMap(pack.game.path(), FacetWorld(2, 2), MapForm::Classic, 2));
+    bool cut = false;
+    MapPackProgress progress;
+    progress.report = [&](int percent) {
+        if (cut || percent < 10) // Felucca is drawn from 2 to 40 %
+            return;
+        cut = true;
+        for (const QString& name : files)
+            QFile::resize(QDir(pack.game.path()).filePath(name), 0);
+    };
+    pack.result = MakeMapPack(pack.game.path(), pack.out.path(), {}, progress);
+    QVERIFY(cut);
+    QCOMPARE(pack.result.ok, made);
+    if (made) {
+        QCOMPARE(QColor(pack.Step(0).pixel(1, 3000)), QColor(Expand15(kWater)));
+    } else {
+        QVERIFY2(pack.result.message.contains(QStringLiteral("map2.mul is truncated")),
+                 qPrintable(pack.result.message));
+        QVERIFY(QDir(pack.out.path()).isEmpty());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "SyntheticGame.h"
+#include "common/Facets.h"
 #include "mappack/MapPackMaker.h"
 #include "mappack/MapPackMakerDialog.h"
 
@@ -71,10 +72,14 @@ void TestMapPackDialog::makesThePackFromTheOfferedFolder() {
     QVERIFY2(answer.icon == QMessageBox::Information, qPrintable(answer.text));
     QVERIFY(answer.text.contains(QDir::toNativeSeparators(out.path())));
     QVERIFY(!answer.text.contains(QStringLiteral("land alone")));
+    // The game holds map0 alone: Trammel is drawn from it, and the player learns why.
+    QVERIFY2(answer.text.contains(QStringLiteral("for Felucca")) && answer.text.contains(QStringLiteral("Trammel.")),
+             qPrintable(answer.text));
+    QVERIFY(answer.text.contains(QStringLiteral("one map for Felucca and Trammel")));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.Files().size(), 4);
     for (int step = 0; step < 4; ++step)
-        QCOMPARE(dialog.Files()[step], QDir(out.path()).filePath(MapPackFileName(step)));
+        QCOMPARE(dialog.Files()[step], QDir(out.path()).filePath(FacetPackFileName(0, step)));
 }
 
 void TestMapPackDialog::failureKeepsTheDialogOpen() {

@@ -131,6 +131,7 @@ private slots:
     void viewerSeesOnlyItsOwnChannels();
     void viewerWithoutLoginOrFromElsewhereIsRefused();
     void kickedMemberSeesNothingMore();
+    void viewerOpeningLaterSeesTheLatestPlaces();
     void badFramesCloseTheViewer_data();
     void badFramesCloseTheViewer();
     void oversizedRequestsLeaveTheServerServing();
@@ -353,6 +354,37 @@ void WebMapTest::kickedMemberSeesNothingMore() {
     QCOMPARE(again.ClosedWith(), 4003);
     for (const QByteArray& message : again.raw)
         QVERIFY(!message.contains("BOB"));
+}
+
+void WebMapTest::viewerOpeningLaterSeesTheLatestPlaces() {
+    auto alice = Member("alice", {"#ours"});
+    auto bob = Member("bob", {"#ours"});
+    QVERIFY(alice && bob);
+    bob->Send("/pos 1400 1700 0");
+    bob->Sync();
+    Browser browser(webPort);
+    QCOMPARE(browser.Login("alice", "secret-alice").status, 200);
+    // A channel's snapshot serves the viewers who open it before the next update; a move made
+    // while nobody watched must not be lost to the next one (all within one update's time).
+    Viewer first(browser);
+    Viewer second(browser);
+    QVERIFY(!second.Next(QStringLiteral("channels")).isEmpty());
+    first.Watch(QStringLiteral("#ours"));
+    QVERIFY(!first.Next(QStringLiteral("snapshot")).isEmpty());
+    first.socket.close();
+    QTest::qWait(50); // for the server to let the first viewer go
+    bob->Send("/pos 1500 1800 0");
+    bob->Sync();
+    second.Watch(QStringLiteral("#ours"));
+    const QJsonArray members = second.Next(QStringLiteral("snapshot")).value("members").toArray();
+    QCOMPARE(members.size(), 2);
+    const QJsonArray place = members[1].toObject().value("pos").toArray();
+    QPoint seen(place[0].toInt(), place[1].toInt());
+    if (seen.x() != 1500) { // a stale snapshot is only right when the next update corrects it
+        const QJsonArray last = second.Next(QStringLiteral("update")).value("events").toArray().last().toArray();
+        seen = {last[2].toInt(), last[3].toInt()}; // "pos", nick, x, y, …
+    }
+    QCOMPARE(seen, QPoint(1500, 1800));
 }
 
 void WebMapTest::badFramesCloseTheViewer_data() {

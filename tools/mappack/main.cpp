@@ -1,5 +1,7 @@
 // vantor-mappack --game DIR --out DIR [--no-statics] [--no-shading]
-// Makes the four map pack bitmaps from the game's own files, with a progress bar on a terminal.
+// Makes the four map pack bitmaps of every facet from the game's own files, with a progress bar
+// on a terminal, and prints the facets and files made.
+#include "common/Facets.h"
 #include "mappack/MapPackMaker.h"
 
 #include <QCommandLineParser>
@@ -32,8 +34,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("vantor-mappack"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Makes Vantor's map pack (vellum.bmp, vellum2.bmp, vellum4.bmp, "
-                       "vellum8.bmp) from the game files of an installed client."));
+        QStringLiteral("Makes Vantor's map pack from the game files of an installed client: for "
+                       "each facet the client holds (map0 to map5) four bitmaps, vellum.bmp ... "
+                       "vellum8.bmp for Felucca, vellum-trammel.bmp ... vellum-termur8.bmp for "
+                       "the others."));
     parser.addHelpOption();
     const QCommandLineOption game(QStringLiteral("game"),
                                   QStringLiteral("The folder the game is installed in."),
@@ -77,11 +81,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantor-mappack: %s\n", qPrintable(result.message));
         return 1;
     }
-    if (result.staticsMissing)
-        std::fprintf(
-            stderr,
-            "vantor-mappack: no staidx0.mul and statics0.mul in the game folder; drew the land alone.\n");
-    for (const QString& file : result.files)
-        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(file)));
+    std::printf("Map pack written to %s:\n", qPrintable(QDir::toNativeSeparators(parser.value(out))));
+    for (const MadeFacet& made : result.facets) {
+        QString notes = QStringLiteral("%1 s").arg(made.seconds, 0, 'f', 1);
+        if (made.map != made.facet)
+            notes += QStringLiteral(", drawn from map%1, which this client shares").arg(made.map);
+        if (made.staticsMissing)
+            notes += QStringLiteral(", land alone: no staidx%1.mul and statics%1.mul").arg(made.map);
+        QStringList names;
+        for (int step = 0; step < kMapPackSteps; ++step)
+            names.append(FacetPackFileName(made.facet, step));
+        std::printf("  %-8s %s (%s)\n", qPrintable(FacetName(made.facet)), qPrintable(names.join(QLatin1Char(' '))),
+                    qPrintable(notes));
+    }
     return 0;
 }
