@@ -39,6 +39,7 @@
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QStandardPaths>
@@ -108,6 +109,9 @@ bool Application::Start() {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/landmarks"));
     connect(landmarks.get(), &LandmarkStore::Problem, this,
             [this](const QString& text) { ConsoleMessage(text.toUtf8(), 2); });
+    // A folder named without a path lies beside Vantor.ini, as other files of the settings do.
+    if (!settings.MarkerFolder.isEmpty())
+        landmarks->SetMarkerFolder(QFileInfo(profile.Path()).dir().absoluteFilePath(settings.MarkerFolder));
 
     MapServices mapServices{&settings,
                             &profile,

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr QByteArrayView kTag = "[vantor-landmark ";
-constexpr int kMaxActionBytes = 2000;
+constexpr int kMaxActionBytes = 1500; // the most the server relays of a message
 
 // Plain decimal digits only, up to five of them; -1 otherwise.
 int Number(QByteArrayView text) {
@@ -41,10 +41,19 @@ QString LandmarkShareText(const Landmark& landmark) {
 
 QByteArray LandmarkShareAction(const Landmark& landmark) {
     const QByteArray icon = landmark.icon.isEmpty() ? QByteArray("-") : landmark.icon.toLatin1();
-    return LandmarkShareText(landmark).toUtf8() + ' ' + kTag.toByteArray() + "1 " + QByteArray::number(landmark.x) +
-           ' ' + QByteArray::number(landmark.y) + ' ' + QByteArray::number(landmark.facet) + ' ' + icon + ' ' +
-           landmark.colour.name(QColor::HexRgb).toLatin1() + ' ' + QByteArray::number(landmark.zoom) + ' ' +
-           QUrl::toPercentEncoding(Name(landmark)) + ']';
+    Landmark shared = landmark;
+    shared.name = Name(landmark);
+    for (;;) {
+        const QByteArray action =
+            LandmarkShareText(shared).toUtf8() + ' ' + kTag.toByteArray() + "1 " + QByteArray::number(shared.x) +
+            ' ' + QByteArray::number(shared.y) + ' ' + QByteArray::number(shared.facet) + ' ' + icon + ' ' +
+            shared.colour.name(QColor::HexRgb).toLatin1() + ' ' + QByteArray::number(shared.zoom) + ' ' +
+            QUrl::toPercentEncoding(shared.name) + ']';
+        // The server cuts longer messages, and the bracket with them: a long name is shortened.
+        if (action.size() <= kMaxActionBytes || shared.name.size() <= 1)
+            return action;
+        shared.name.chop(shared.name.size() >= 2 && shared.name.back().isLowSurrogate() ? 2 : 1);
+    }
 }
 
 std::optional<Landmark> ParseLandmarkShare(QByteArrayView actionText) {

@@ -53,6 +53,17 @@ private slots:
         QCOMPARE(ParseLandmarkShare(action)->name, QStringLiteral("Bank  Two"));
     }
 
+    // The server relays 1,500 bytes of a message: a long name is shortened to keep the bracket.
+    void longNameFitsTheServersLimit() {
+        Landmark far = BritainBank();
+        far.name = QString(kMaxShareNameLength, QChar(0x6f22));
+        const QByteArray action = LandmarkShareAction(far);
+        QVERIFY(action.size() <= 1500);
+        const std::optional<Landmark> read = ParseLandmarkShare(action);
+        QVERIFY(read);
+        QVERIFY(read->name.size() > 50 && far.name.startsWith(read->name));
+    }
+
     void refused_data() {
         QTest::addColumn<QByteArray>("text");
         const QByteArray head = "shares landmark 'x' at 1 2, Felucca ";
@@ -78,7 +89,7 @@ private slots:
         QTest::newRow("control character in the name") << head + "[vantor-landmark 1 1 2 0 bank #ff0000 3 a%01b]";
         QTest::newRow("invalid UTF-8 name") << head + "[vantor-landmark 1 1 2 0 bank #ff0000 3 %FF%FE]";
         QTest::newRow("name too long") << head + "[vantor-landmark 1 1 2 0 bank #ff0000 3 " + QByteArray(201, 'n') + "]";
-        QTest::newRow("whole line too long") << QByteArray(3000, 'a') + head + "[vantor-landmark 1 1 2 0 bank #ff0000 3 x]";
+        QTest::newRow("whole line too long") << QByteArray(1500, 'a') + head + "[vantor-landmark 1 1 2 0 bank #ff0000 3 x]";
     }
     void refused() {
         QFETCH(QByteArray, text);
