@@ -1,5 +1,6 @@
 #include "map/LandmarkCommands.h"
 #include "chat/ChannelState.h"
+#include "common/AppSettings.h"
 #include "common/Facets.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
@@ -21,7 +22,6 @@ namespace {
 const QString kSection = QStringLiteral("Landmarks");
 const QString kHiddenSets = QStringLiteral("HiddenSets");
 const QString kHiddenCategories = QStringLiteral("HiddenCategories");
-const QString kMarkerFolder = QStringLiteral("MarkerFolder");
 // Names in menu items and questions are cut to this many characters.
 constexpr int kShownName = 40;
 
@@ -68,12 +68,12 @@ void KeepInside(Landmark& landmark) {
 
 void ApplyLandmarkSettings(LandmarkStore& store, ProfileStore& profile) {
     ApplyHidden(store, profile);
-    store.SetMarkerFolder(profile.GetString(kSection, kMarkerFolder));
 }
 
 LandmarkCommands::LandmarkCommands(MapView& view, ChannelState& channel, LandmarkStore& store,
-                                   ProfileStore& profile, Prompts& prompts)
-    : QObject(&view), view(view), channel(channel), store(store), profile(profile), prompts(prompts) {}
+                                   AppSettings& settings, ProfileStore& profile, Prompts& prompts)
+    : QObject(&view), view(view), channel(channel), store(store), settings(settings), profile(profile),
+      prompts(prompts) {}
 
 bool LandmarkCommands::IsOwn(quint64 id) const {
     const LandmarkSet* set = SetOf(store, id);
@@ -200,9 +200,9 @@ void LandmarkCommands::AddLandmarksMenu(QMenu* parentMenu) {
     menu->addAction(tr("&Import Marker File..."), this, &LandmarkCommands::ImportMarkerFile);
     menu->addAction(tr("&Export Set..."), this, &LandmarkCommands::ExportSet)->setEnabled(ownSets);
     menu->addAction(tr("Marker &Folder..."), this, &LandmarkCommands::ChooseMarkerFolder);
-    if (!profile.GetString(kSection, kMarkerFolder).isEmpty())
+    if (!settings.MarkerFolder.isEmpty())
         menu->addAction(tr("&No Marker Folder"), this, [this] {
-            profile.WriteString(kSection, kMarkerFolder, std::nullopt);
+            settings.MarkerFolder.clear();
             store.SetMarkerFolder({});
         });
 }
@@ -261,9 +261,9 @@ void LandmarkCommands::ExportSet() {
 void LandmarkCommands::ChooseMarkerFolder() {
     const QPointer<LandmarkCommands> self(this);
     const QString folder =
-        QFileDialog::getExistingDirectory(Parent(), tr("Marker Folder"), profile.GetString(kSection, kMarkerFolder));
+        QFileDialog::getExistingDirectory(Parent(), tr("Marker Folder"), settings.MarkerFolder);
     if (!self || folder.isEmpty())
         return;
-    profile.WriteString(kSection, kMarkerFolder, folder);
+    settings.MarkerFolder = folder; // saved with the other settings
     store.SetMarkerFolder(folder);
 }

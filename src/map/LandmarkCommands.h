@@ -5,6 +5,7 @@
 #include <QSet>
 #include <optional>
 
+struct AppSettings;
 class ChannelState;
 class LandmarkStore;
 class MapView;
@@ -19,8 +20,8 @@ class QWidget;
 class LandmarkCommands : public QObject {
     Q_OBJECT
 public:
-    LandmarkCommands(MapView& view, ChannelState& channel, LandmarkStore& store, ProfileStore& profile,
-                     Prompts& prompts);
+    LandmarkCommands(MapView& view, ChannelState& channel, LandmarkStore& store, AppSettings& settings,
+                     ProfileStore& profile, Prompts& prompts);
 
     // Adds "&Landmark" (a submenu) and "General &Note" to the map's "Misc" menu for the view
     // point where the context menu opened.
@@ -48,12 +49,12 @@ private:
     MapView& view;
     ChannelState& channel;
     LandmarkStore& store;
+    AppSettings& settings;
     ProfileStore& profile;
     Prompts& prompts;
     // Picked by "Move": "Move Here" puts it at the point of the next menu.
     std::optional<quint64> picked;
 };
 
-// The landmark settings of the profile applied to a store: hidden sets and categories and
-// the marker folder.
+// The sets and categories the profile hides, applied to a store.
 void ApplyLandmarkSettings(LandmarkStore& store, ProfileStore& profile);

@@ -87,7 +87,8 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
     setFocusPolicy(Qt::StrongFocus);
     if (services.landmarks) {
         landmarkCommands =
-            new LandmarkCommands(*this, channel, *services.landmarks, *services.profile, *services.prompts);
+            new LandmarkCommands(*this, channel, *services.landmarks, *services.settings,
+                                 *services.profile, *services.prompts);
         connect(services.landmarks, &LandmarkStore::Changed, this, [this] {
             landmarkLayer.Invalidate();
             update();
