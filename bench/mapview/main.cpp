@@ -2,7 +2,7 @@
 // vectors, dots, quick marks) and prints: a 3840 x 2160 frame with 5,000 members at a fractional
 // zoom and the time of each layer; label placement for those 5,000; a wheel step and a drag step
 // at 1920 x 1080 with 1,000 members, sent as real events; a pan across the whole 1:1 map; and
-// the memory held.
+// the memory held; and a 1920 x 1080 frame with 20,000 landmarks in view and 1,000 members.
 #include "chat/ChannelState.h"
 #include "chat/ChatServices.h"
 #include "common/AppSettings.h"
