@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 declare -A level=(
     [common]=0
     [image]=1 [platform]=1
-    [mappack]=2
+    [mappack]=2 [landmarks]=2
     [net]=3
     [game]=4
     [chat]=5

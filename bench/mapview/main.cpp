@@ -2,13 +2,14 @@
 // vectors, dots, quick marks) and prints: a 3840 x 2160 frame with 5,000 members at a fractional
 // zoom and the time of each layer; label placement for those 5,000; a wheel step and a drag step
 // at 1920 x 1080 with 1,000 members, sent as real events; a pan across the whole 1:1 map; and
-// the memory held.
+// the memory held; and a 1920 x 1080 frame with 20,000 landmarks in view and 1,000 members.
 #include "chat/ChannelState.h"
 #include "chat/ChatServices.h"
 #include "common/AppSettings.h"
 #include "common/ProfileStore.h"
 #include "common/Prompts.h"
 #include "image/Bitmap.h"
+#include "landmarks/LandmarkStore.h"
 #include "map/MapLabelPlacer.h"
 #include "map/MapPack.h"
 #include "map/MapServices.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -33,6 +35,8 @@
 
 namespace {
 constexpr int kFrames = 120;
+struct BenchRun;
+void BenchLandmarks(BenchRun& run);
 constexpr int kSteps = 60;
 
 // Everything the channel and the view talk to, doing nothing.
@@ -102,6 +106,19 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// What the cases share: the channel, the pack and the view's services, and how members join,
+// move and a frame is painted.
+struct BenchRun {
+    ChannelState& channel;
+    MapPack& pack;
+    MapServices& services;
+    MapWindowShared& shared;
+    QTemporaryDir& dir;
+    std::function<void(int count, QRect area)> joinMembers;
+    std::function<void()> moveMembers;
+    std::function<double(MapView& view, QImage& frame)> paintFrame;
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -289,8 +306,78 @@ int main(int argc, char** argv) {
             static_cast<long long>(view.Tiles().Count()));
         std::printf("memory: resident %ld kB while the 1:1 map is shown at 1920x1080\n", ResidentKb());
     }
+    BenchRun run{channel, pack, services, shared, dir, joinMembers, moveMembers, paintFrame};
+    BenchLandmarks(run);
     std::printf("memory: peak resident %ld kB (target under 150 MB with the 1:1 pack shown; mapped map-pack "
                 "pages count while touched)\n",
                 PeakResidentKb());
     return 0;
 }
+
+namespace {
+// 1920 x 1080 at half the 1:1 scale with 20,000 landmarks of every icon and 1,000 moving
+// members in view: the landmarks go through the store, the layer and the label placement as in
+// the program.
+void BenchLandmarks(BenchRun& run) {
+    const QSize size(1920, 1080);
+    const QRect area(1000, 800, 3840, 2160); // what the view shows at scale 0.5
+    const QString csv = run.dir.filePath(QStringLiteral("bench-landmarks.csv"));
+    {
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write the marker file\n");
+            return;
+        }
+        const char* icons[] = {"bank", "moongate", "dungeon", "mine", "house", "shop", "shrine",
+                               "healer", "dock", "town", "camp", "gate", "unknown"};
+        const char* colours[] = {"red", "green", "blue", "yellow", "purple", "orange", "white", "#40c0ff"};
+        QRandomGenerator random(11);
+        for (int i = 0; i < 20000; ++i)
+            file.write(QByteArray::number(area.left() + random.bounded(area.width())) + ',' +
+                       QByteArray::number(area.top() + random.bounded(area.height())) + ",0,Landmark " +
+                       QByteArray::number(i) + ',' + icons[i % 13] + ',' + colours[i % 8] + ",3\n");
+    }
+    LandmarkStore store(run.dir.filePath(QStringLiteral("landmarks")));
+    const MarkerFileResult imported = store.Import(csv, QStringLiteral("bench"));
+    run.services.landmarks = &store;
+    run.channel.ClearMembers();
+    run.joinMembers(1000, area);
+    MapView view(run.channel, run.pack, run.services, run.shared);
+    view.resize(size);
+    view.ShowWorld(0.5, QPointF(area.center()));
+    view.RequestRedraw();
+    QImage frame(size, QImage::Format_RGB32);
+    run.paintFrame(view, frame);
+    std::vector<double> frameMs, cpuMs;
+    std::vector<MapLayerTimes> layers;
+    for (int f = 0; f < kFrames; ++f) {
+        run.moveMembers();
+        MapLayerTimes times;
+        view.SetLayerTimes(&times);
+        const double cpuStart = ThreadCpuMs();
+        frameMs.push_back(run.paintFrame(view, frame));
+        cpuMs.push_back(ThreadCpuMs() - cpuStart);
+        layers.push_back(times);
+    }
+    view.SetLayerTimes(nullptr);
+    int labelled = 0;
+    for (int i = 0; i < int(view.Scene().labels.size()); ++i)
+        labelled += view.Scene().labels[size_t(i)].optional && !view.Scene().labels[size_t(i)].rect.isEmpty();
+    auto layerMedian = [&](double MapLayerTimes::*layer) {
+        std::vector<double> values;
+        for (const MapLayerTimes& times : layers)
+            values.push_back(times.*layer);
+        return Median(values);
+    };
+    std::printf("1920x1080 at scale 0.5, %lld landmarks imported, 1000 moving members: frame median %.2f ms "
+                "(target under 8 ms), processor time median %.2f ms; %d landmark labels placed\n",
+                static_cast<long long>(imported.items.size()), Median(frameMs), Median(cpuMs), labelled);
+    std::printf("layers (median ms): background %.2f, prepare and place %.2f, marks %.2f, landmarks %.2f, "
+                "trails+vectors %.2f, dots %.2f, labels %.2f\n",
+                layerMedian(&MapLayerTimes::background), layerMedian(&MapLayerTimes::prepare),
+                layerMedian(&MapLayerTimes::marks), layerMedian(&MapLayerTimes::landmarks),
+                layerMedian(&MapLayerTimes::trails), layerMedian(&MapLayerTimes::dots),
+                layerMedian(&MapLayerTimes::labels));
+    run.services.landmarks = nullptr;
+}
+} // namespace

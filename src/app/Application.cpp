@@ -22,11 +22,13 @@
 #include "game/GameClientChoice.h"
 #include "game/PositionTimer.h"
 #include "game/ShardNames.h"
+#include "landmarks/LandmarkStore.h"
 #include "macro/MacroEngine.h"
 #include "macro/MacroPanel.h"
 #include "macro/MacroTable.h"
 #include "macro/RemoteControl.h"
 #include "macro/RemoteControlDialog.h"
+#include "map/LandmarkCommands.h"
 #include "map/MapPackDialog.h"
 #include "map/MapWindowManager.h"
 #include "mappack/MapPackMakerDialog.h"
@@ -37,6 +39,7 @@
 #include "platform/GameWindowSystem.h"
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QStandardPaths>
@@ -102,6 +105,13 @@ bool Application::Start() {
         desktop.windows = ownWindows.get();
     }
     Prompts& prompts = *desktop.prompts;
+    landmarks = std::make_unique<LandmarkStore>(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/landmarks"));
+    connect(landmarks.get(), &LandmarkStore::Problem, this,
+            [this](const QString& text) { ConsoleMessage(text.toUtf8(), 2); });
+    // A folder named without a path lies beside Vantor.ini, as other files of the settings do.
+    if (!settings.MarkerFolder.isEmpty())
+        landmarks->SetMarkerFolder(QFileInfo(profile.Path()).dir().absoluteFilePath(settings.MarkerFolder));
 
     MapServices mapServices{&settings,
                             &profile,
@@ -136,6 +146,8 @@ bool Application::Start() {
                                          mainWindow->AddChildWindow(window, tabName, ChildKind::Map);
                                      },
                                      [this](QWidget* window) { mainWindow->ActivateChild(window); }};
+    ApplyLandmarkSettings(*landmarks, profile);
+    mapServices.landmarks = landmarks.get();
     maps = std::make_unique<MapWindowManager>(mapServices, mapShell);
     // Where click-through is turned off again: a radar that lets clicks pass can't be clicked.
     mainWindow->viewMenu->insertAction(mainWindow->preferencesAction, maps->ClickThroughAction());
@@ -147,6 +159,7 @@ bool Application::Start() {
                             &prompts,
                             &clock};
     chatWindows = std::make_unique<ChatWindowManager>(chat);
+    chatWindows->SetLandmarkAdder([this](const Landmark& landmark) { return landmarks->Add(landmark) != 0; });
     logBook = std::make_unique<ChatLogBook>(
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"),
         settings.Logging);

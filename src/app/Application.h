@@ -22,6 +22,7 @@
 
 class BugLists;
 class ChatLogBook;
+class LandmarkStore;
 class MapWindowManager;
 class ServerConsole;
 class ChatWindowManager;
@@ -79,6 +80,7 @@ public:
     ServerLink& Link() const { return *link; }
     GameLink& Game() const { return *gameLink; }
     ChatWindowManager& ChatWindows() const { return *chatWindows; }
+    LandmarkStore& Landmarks() const { return *landmarks; }
     MapWindowManager& Maps() const { return *maps; }
     ChatLogBook& Logs() const { return *logBook; }
     // The server console, created again when it is missing.
@@ -155,6 +157,7 @@ private:
     std::unique_ptr<GameWindowSystem> ownWindows;
     AppSettings settings;
     SystemClock clock;
+    std::unique_ptr<LandmarkStore> landmarks; // outlives the windows that show it
     std::unique_ptr<MapWindowManager> maps;
     QPointer<MainWindow> mainWindow;
     std::unique_ptr<ChatLogBook> logBook; // outlives the windows that write to it

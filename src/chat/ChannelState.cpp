@@ -4,6 +4,7 @@
 #include "common/ColourMarks.h"
 #include "common/ProfileStore.h"
 #include "common/WireText.h"
+#include "landmarks/LandmarkShare.h"
 #include "net/Commands.h"
 #include "net/ConnectionInfo.h"
 #include "net/LineSender.h"
@@ -606,4 +607,7 @@ void ChannelState::OnMessage(QByteArrayView event) {
     }
     ShowWithOverlay(shown);
     emit MessageShown(sender.toByteArray(), text.toByteArray(), shown);
+    if (event.at(0) == 'a' && !IsOwnNick(sender))
+        if (const std::optional<Landmark> shared = ParseLandmarkShare(text))
+            emit LandmarkShared(sender.toByteArray(), *shared);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "chat/ChannelMember.h"
 #include "chat/MemberListModel.h"
+#include "landmarks/Landmark.h"
 #include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QObject>
@@ -103,6 +104,8 @@ signals:
     void LineShown(const QByteArray& line);
     // After the line of a message, action, outside message or notice: its sender and text.
     void MessageShown(const QByteArray& sender, const QByteArray& text, const QByteArray& line);
+    // Another member's action line carried a shared landmark (shown as the line it is).
+    void LandmarkShared(const QByteArray& sender, const Landmark& landmark);
     void TextCleared();
     void CaptionChanged(const QByteArray& caption);
     // A member record is about to be deleted: whoever keeps its address forgets it now.

@@ -35,8 +35,14 @@ ChannelWindow::ChannelWindow(const QByteArray& name, const ChatWindowServices& s
     top->setStretchFactor(0, 1);
     top->setStretchFactor(1, 0);
     top->setSizes({2 * listWidth, listWidth});
+    // Shared landmarks are offered between the text and the input line.
+    auto* text = new QWidget;
+    textLayout = new QVBoxLayout(text);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->setSpacing(0);
+    textLayout->addWidget(top, 1);
     auto* rows = new QSplitter(Qt::Vertical);
-    rows->addWidget(top);
+    rows->addWidget(text);
     rows->addWidget(inputLine);
     rows->setStretchFactor(0, 1);
     rows->setChildrenCollapsible(false);
@@ -74,6 +80,14 @@ ChannelWindow::~ChannelWindow() {
     services.channel.maps->CloseChannelMaps(state.Name());
     if (partOnClose)
         services.channel.sender->SendLine(Commands::Part(state.Name()));
+}
+
+void ChannelWindow::OfferLandmarksTo(LandmarkOffers::Adder add) {
+    delete offers;
+    offers = new LandmarkOffers(std::move(add));
+    textLayout->addWidget(offers);
+    connect(offers, &LandmarkOffers::Answered, view, &ChatTextView::AddLine);
+    connect(&state, &ChannelState::LandmarkShared, offers, &LandmarkOffers::Offer);
 }
 
 void ChannelWindow::MarkOffline() {

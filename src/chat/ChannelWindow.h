@@ -1,6 +1,7 @@
 #pragma once
 #include "chat/ChannelState.h"
 #include "chat/ChatInput.h"
+#include "chat/LandmarkOffers.h"
 #include "net/ChannelWindows.h"
 #include <QWidget>
 #include <functional>
@@ -8,6 +9,7 @@
 class ChannelInputLine;
 class MemberListView;
 class ChatTextView;
+class QVBoxLayout;
 struct ChatWindowServices;
 
 // A channel window: the channel text and the user list side by side, the input line below.
@@ -41,6 +43,10 @@ public:
     // Still a member, online or not (not kicked or parted).
     bool IsMember() const { return !left; }
 
+    // Landmarks others share in the channel are offered to `add` from now on.
+    void OfferLandmarksTo(LandmarkOffers::Adder add);
+    LandmarkOffers* Offers() const { return offers; }
+
     void NewMap() { state.RequestMap(); }
     void ChannelProperties();
     void ChannelRegistration();
@@ -58,4 +64,6 @@ private:
     ChatTextView* view;
     MemberListView* nameList;
     ChannelInputLine* inputLine;
+    QVBoxLayout* textLayout;
+    LandmarkOffers* offers = nullptr;
 };

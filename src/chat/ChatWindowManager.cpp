@@ -41,6 +41,8 @@ ChannelEventTarget* ChatWindowManager::FindChannelWindow(QByteArrayView name) {
 bool ChatWindowManager::CreateChannelWindow(const QByteArray& name) {
     auto* child = new ChannelWindow(name, services, [this](const QByteArray& nick) { OpenQuery(nick); });
     AttachLog(child->View(), [name] { return name; });
+    if (landmarkAdder)
+        child->OfferLandmarksTo(landmarkAdder);
     channels.removeAll(nullptr);
     channels.append(child);
     connect(&child->State(), &ChannelState::MessageShown, this,

@@ -1,5 +1,6 @@
 #pragma once
 #include "chat/ChannelState.h"
+#include "chat/LandmarkOffers.h"
 #include "net/ChannelWindows.h"
 #include "net/QueryWindows.h"
 #include <QHash>
@@ -63,6 +64,8 @@ public:
     QueryWindow* Query(const QByteArray& nick) const;
     // Where lines from others that name the player are filed; none: no mentions are looked for.
     void SetMentions(MentionList* list) { mentions = list; }
+    // Where channel windows opened from now on add the landmarks others share, on a click.
+    void SetLandmarkAdder(LandmarkOffers::Adder add) { landmarkAdder = std::move(add); }
 
 private:
     // A line just shown in window's view that names the player is highlighted, marks the
@@ -78,4 +81,5 @@ private:
     QList<QPointer<QueryWindow>> queries;
     MentionList* mentions = nullptr;
     ChatLogBook* logs = nullptr;
+    LandmarkOffers::Adder landmarkAdder;
 };

@@ -37,6 +37,7 @@ const Key kKeys[] = {
     {"Maps", "OverlayChat", &AppSettings::OverlayChat},
     {"Maps", "OverlayTimeout", &AppSettings::OverlayTimeout},
     {"Maps", "LengthofTrails", &AppSettings::LengthofTrails},
+    {"Maps", "MarkerFolder", &AppSettings::MarkerFolder},
     {"Misc", "ShowSextantinUOtitlebar", &AppSettings::ShowSextantinUOtitlebar},
     {"Misc", "VersionInUse", &AppSettings::VersionInUse},
     {"Misc", "UsingUOT2A", &AppSettings::UsingUOT2A},

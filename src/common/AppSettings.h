@@ -26,6 +26,8 @@ struct AppSettings {
     int OverlayTimeout = 15;
     bool ShowSextantinUOtitlebar = true;
     int LengthofTrails = 2;
+    // The folder of marker sets shown on the maps and watched for changes; empty for none.
+    QString MarkerFolder;
     QString RemotePassword;
     int ScrollBackLines = 800;
     QString DefaultQuitMessage = QStringLiteral("Bye");

@@ -1,6 +1,7 @@
 #include "map/MapCommands.h"
 #include "chat/ChannelMember.h"
 #include "common/WireText.h"
+#include "map/LandmarkCommands.h"
 #include "map/MapView.h"
 #include <QAction>
 #include <QActionGroup>
@@ -120,8 +121,12 @@ QMenu* MapCommands::CreateContextMenu() {
          {tr("&Move Here..."), tr("&Attack at..."), tr("&Retreat to..."), tr("&Investigate...")})
         disabled(orders, text);
     QMenu* misc = menu->addMenu(tr("&Misc"));
-    disabled(misc, tr("&Landmark"));
-    disabled(misc, tr("General &Note"));
+    if (LandmarkCommands* landmarks = view.Landmarks()) {
+        landmarks->AddToMenu(misc, view.menuPoint);
+    } else {
+        disabled(misc, tr("&Landmark"));
+        disabled(misc, tr("General &Note"));
+    }
     misc->addAction(removeQuickMarkAction);
     misc->addAction(trackEveryoneAction);
     menu->addAction(gotoAction);
@@ -139,6 +144,8 @@ QMenu* MapCommands::CreateContextMenu() {
     facet->addActions(facetActions);
     QMenu* bars = menu->addMenu(tr("Map To&olbars"));
     bars->addActions({toolsAction, filterAction, controlBarAction});
+    if (LandmarkCommands* landmarks = view.Landmarks())
+        landmarks->AddLandmarksMenu(menu);
     menu->addAction(propertiesAction);
     return menu;
 }

@@ -48,21 +48,24 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
     for (std::vector<Placed>& cell : cells)
         cell.clear();
 
-    for (int i = 0; i < int(labels.size()); ++i) {
-        MapLabel& label = labels[i];
+    const int required = int(std::find_if(labels.begin(), labels.end(),
+                                          [](const MapLabel& label) { return label.optional; }) -
+                             labels.begin());
+    for (MapLabel& label : labels) {
         label.rect = {};
         label.group = -1;
         label.grouped = 0;
         label.suffixShown = false;
-        std::array<QRect, 8> places;
-        const auto end = places.begin() + Candidates(label, label.size, places);
-        const auto free =
-            std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1); });
-        if (free != end) {
-            label.rect = *free;
+    }
+    for (int i = 0; i < required; ++i) {
+        MapLabel& label = labels[i];
+        label.rect = FreePlace(label);
+        if (!label.rect.isEmpty()) {
             Occupy(label.rect, i);
             continue;
         }
+        std::array<QRect, 8> places;
+        Candidates(label, label.size, places);
         label.group = FirstBlocker(places[0]);
         ++labels[label.group].grouped;
     }
@@ -83,6 +86,18 @@ void MapLabelPlacer::Place(std::vector<MapLabel>& labels, const QRect& placeBoun
             }
         Occupy(label.rect, i);
     }
+    for (int i = required; i < int(labels.size()); ++i) {
+        labels[i].rect = FreePlace(labels[i]);
+        if (!labels[i].rect.isEmpty())
+            Occupy(labels[i].rect, i);
+    }
+}
+
+QRect MapLabelPlacer::FreePlace(const MapLabel& label) const {
+    std::array<QRect, 8> places;
+    const auto end = places.begin() + Candidates(label, label.size, places);
+    const auto free = std::find_if(places.begin(), end, [&](const QRect& r) { return IsFree(r, -1); });
+    return free != end ? *free : QRect();
 }
 
 bool MapLabelPlacer::IsFree(const QRect& rect, int ignore) const {

@@ -12,6 +12,9 @@ struct MapLabel {
     QSize size;
     // Only places inside the bounds will do (a label pinned to the view's edge).
     bool keepInside = false;
+    // Placed after all others have their places and " +N": where none is free it is not shown
+    // (`rect` stays empty, `group` -1). Optional labels come last in the list.
+    bool optional = false;
     // Placed: the label's rectangle. Grouped: empty, and `group` names the label it joined.
     QRect rect;
     int group = -1;
@@ -31,6 +34,8 @@ public:
                const std::function<int(int index, int count)>& suffixWidth);
 
 private:
+    // The first free place around a label's dot; empty when none is.
+    QRect FreePlace(const MapLabel& label) const;
     bool IsFree(const QRect& rect, int ignore) const;
     // The candidate places of a label around its dot, in order of preference; returns how many.
     int Candidates(const MapLabel& label, QSize size, std::array<QRect, 8>& places) const;

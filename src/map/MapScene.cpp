@@ -48,7 +48,8 @@ bool PinToEdge(QPoint& point, QPointF& outwards, QSize client, bool round) {
 } // namespace
 
 void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport,
-                       QSize client, const MapSceneOptions& options, MapSprites& sprites) {
+                       QSize client, const MapSceneOptions& options, MapSprites& sprites,
+                       const std::vector<MapLabel>& otherLabels) {
     items.clear();
     labels.clear();
     labelItems.clear();
@@ -57,7 +58,7 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
     const QRect reach = view.adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach);
     const auto& members = channel.Members();
     int number = 0;
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    for (auto it = members.rbegin(); it != members.rend() && options.members; ++it) {
         const ChannelMember& member = **it;
         ++number;
         if (!filter.HasMemberEntry(member))
@@ -129,6 +130,11 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
                          sprites.Label(reinterpret_cast<const char*>(item.member) + 1,
                                        item.member->markerText, item.fontName, item.foreground, item.shadow),
                          false);
+    }
+    firstOtherLabel = int(labels.size());
+    for (MapLabel label : otherLabels) {
+        label.optional = true;
+        labels.push_back(label);
     }
     // " +N" is measured once per font: the sign's width and a digit's width.
     QHash<QByteArray, std::pair<int, int>> suffixWidths;

@@ -30,6 +30,8 @@ struct MapSceneOptions {
     // The facet the view shows: members elsewhere are not drawn; quick marks carry no facet
     // and are drawn on every one.
     int facet = 0;
+    // False until the channel's members are to be drawn: only the other layers' labels are placed.
+    bool members = true;
 };
 
 // One member as the layers draw it: the view points of its position, trail and quick mark.
@@ -54,13 +56,17 @@ struct MapItem {
 class MapScene {
 public:
     std::vector<MapItem> items;
-    // Member labels (the user's own first), then quick-mark labels.
+    // Member labels (the user's own first), then quick-mark labels, then the other layers' labels.
     std::vector<MapLabel> labels;
-    std::vector<int> labelItems; // the item each label belongs to
-    std::vector<QImage> labelSprites; // each label's sprite, shared with the sprite cache
+    std::vector<int> labelItems; // the item each member or mark label belongs to
+    std::vector<QImage> labelSprites; // each member or mark label's sprite, shared with the cache
 
+    // `otherLabels` (landmarks) are placed after the members' and marks', where they find room.
     void Collect(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport, QSize client,
-                 const MapSceneOptions& options, MapSprites& sprites);
+                 const MapSceneOptions& options, MapSprites& sprites,
+                 const std::vector<MapLabel>& otherLabels = {});
+    // Where other label i went: an empty rectangle when it found no room.
+    QRect OtherLabelRect(int i) const { return labels[size_t(firstOtherLabel + i)].rect; }
     bool IsMarkLabel(int label) const { return label >= firstMarkLabel; }
     // A placed label's text: the caption or the mark's text, and " +N" when others joined it.
     QByteArray LabelText(int label) const;
@@ -73,4 +79,5 @@ private:
 
     MapLabelPlacer placer;
     int firstMarkLabel = 0;
+    int firstOtherLabel = 0;
 };

@@ -6,6 +6,7 @@
 class ChatInput;
 class ChildWindowHost;
 class Clock;
+class LandmarkStore;
 class ProfileStore;
 class Prompts;
 class QWidget;
@@ -33,4 +34,6 @@ struct MapServices {
     std::function<int()> ownFacet = nullptr;
     // The input of a channel's window: text typed into its map takes the same way.
     std::function<ChatInput*(const QByteArray& channel)> channelInput = nullptr;
+    // The player's landmarks and the marker sets shown on every map; none when null.
+    LandmarkStore* landmarks = nullptr;
 };

@@ -8,7 +8,9 @@
 #include "common/Prompts.h"
 #include "common/WireText.h"
 #include "game/Sextant.h"
+#include "landmarks/LandmarkStore.h"
 #include "map/ClothMap.h"
+#include "map/LandmarkCommands.h"
 #include "map/MapFilter.h"
 #include "map/MapPack.h"
 #include "map/MapPropertiesDialog.h"
@@ -103,6 +105,15 @@ MapView::MapView(ChannelState& channel, MapPack& pack, const MapServices& servic
     zoomSettling.setSingleShot(true);
     zoomSettling.setInterval(150);
     connect(&zoomSettling, &QTimer::timeout, this, qOverload<>(&MapView::update));
+    if (services.landmarks) {
+        landmarkCommands =
+            new LandmarkCommands(*this, channel, *services.landmarks, *services.settings,
+                                 *services.profile, *services.prompts);
+        connect(services.landmarks, &LandmarkStore::Changed, this, [this] {
+            landmarkLayer.Invalidate();
+            update();
+        });
+    }
 }
 
 MapView::~MapView() = default;
@@ -310,6 +321,9 @@ void MapView::mousePressEvent(QMouseEvent* event) {
         pressPoint = point;
         lastDragPoint = point;
         dragging = false;
+        pressedLandmark.reset();
+        if (const Landmark* landmark = LandmarkAt(point); landmark && landmarkCommands->IsOwn(landmark->id))
+            pressedLandmark = landmark->id;
     } else if (event->button() == Qt::RightButton) {
         menuPoint = point;
         emit MenuRequested(point);
@@ -320,13 +334,18 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressPoint)
         return;
     const QPoint point = event->position().toPoint();
-    if (!dragging && clothHint.contains(point)) {
+    if (dragging && pressedLandmark) {
+        landmarkLayer.moving.reset();
+        landmarkCommands->MoveTo(*pressedLandmark, point);
+        update();
+    } else if (!dragging && clothHint.contains(point)) {
         QTimer::singleShot(0, this, [this] { AskForMapPack(ClothMapStyle); });
     } else if (!dragging && MembersAt(point).empty()) {
         // A click away from the members centres the map there.
         PanByHand(QPointF(width(), height()) / 2 - QPointF(point));
     }
     pressPoint.reset();
+    pressedLandmark.reset();
     dragging = false;
 }
 
@@ -337,7 +356,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
             dragging = true;
             setCursor(Qt::ClosedHandCursor);
         }
-        if (dragging) {
+        if (dragging && pressedLandmark) {
+            landmarkLayer.moving = LandmarkLayer::Moving{*pressedLandmark, point};
+            update();
+        } else if (dragging) {
             PanByHand(point - lastDragPoint);
             lastDragPoint = point;
             return;
@@ -439,7 +461,10 @@ void MapView::EnterTypedText() {
 void MapView::ShowToolTip(const QPoint& at, const QPoint& global) {
     const auto members = MembersAt(at);
     if (members.empty()) {
-        QToolTip::hideText();
+        if (const Landmark* landmark = LandmarkAt(at))
+            QToolTip::showText(global, LandmarkToolTip(*landmark), this, QRect(at - QPoint(7, 7), QSize(14, 14)));
+        else
+            QToolTip::hideText();
         return;
     }
     // Built as rich text on purpose: every text from the wire is escaped.
@@ -523,8 +548,9 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
     SyncViewport();
     DrawBackground(painter, exposed);
     clock.Lap(&MapLayerTimes::background);
-    if (membersReady) {
-        PrepareMembers();
+    {
+        if (membersReady)
+            PrepareMembers();
         MapSceneOptions options;
         options.captionStyle = captionStyle;
         options.captionLength = captionLength;
@@ -536,11 +562,14 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         options.trailLength = std::clamp(services.settings->LengthofTrails, 1, 5);
         options.round = round;
         options.facet = shownFacet;
-        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites);
+        options.members = membersReady;
+        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites, landmarkLayer.Labels());
         clock.Lap(&MapLayerTimes::prepare);
         layers.showDot = showDot;
         layers.DrawMarks(painter);
         clock.Lap(&MapLayerTimes::marks);
+        landmarkLayer.DrawLabels(painter, layers.scene);
+        clock.Lap(&MapLayerTimes::landmarks);
         if (services.settings->Vectors)
             layers.DrawTrails(painter, options.trailLength);
         clock.Lap(&MapLayerTimes::trails);
@@ -595,8 +624,10 @@ void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
         packShown = step >= 0;
         SyncViewport(); // the cloth map's world is smaller than the pack's
     }
-    const BackgroundKey key{style, step, shownFacet, viewport.Scale(), viewport.Centre(), size(),
-                            !zoomSettling.isActive()};
+    if (services.landmarks)
+        landmarkLayer.Collect(*services.landmarks, shownFacet, viewport, size());
+    const BackgroundKey key{style,          step, shownFacet, viewport.Scale(), viewport.Centre(), size(),
+                            !zoomSettling.isActive(), landmarkLayer.Revision()};
     if (!(key == backgroundKey) || background.size() != size()) {
         backgroundKey = key;
         ComposeBackground(step);
@@ -627,6 +658,9 @@ void MapView::ComposeBackground(int step) {
     // The built-in chart brings its own grid.
     if (!chart && (cloth || viewport.Scale() >= kGridScale))
         DrawGrid(painter, cloth);
+    // Landmarks stand still while members move: their icons are part of the background.
+    painter.setClipping(false);
+    landmarkLayer.DrawIcons(painter);
 }
 
 void MapView::DrawGrid(QPainter& painter, bool cloth) {

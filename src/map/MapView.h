@@ -1,4 +1,5 @@
 #pragma once
+#include "map/LandmarkLayer.h"
 #include "map/MapLayers.h"
 #include "map/MapTiles.h"
 #include "map/MapViewport.h"
@@ -10,6 +11,7 @@
 #include <vector>
 
 class ChannelState;
+class LandmarkCommands;
 struct ChannelMember;
 class MapFilter;
 class MapPack;
@@ -26,7 +28,7 @@ struct MapWindowShared {
 
 // Milliseconds spent in each layer of the last paint, for the benchmark.
 struct MapLayerTimes {
-    double background = 0, prepare = 0, marks = 0, trails = 0, dots = 0, labels = 0, overlay = 0;
+    double background = 0, prepare = 0, marks = 0, landmarks = 0, trails = 0, dots = 0, labels = 0, overlay = 0;
 };
 
 // The map pane of a map window: the background of its style, the channel's members with trails,
@@ -93,6 +95,11 @@ public:
     std::vector<const ChannelMember*> MembersAt(QPoint viewPoint) const {
         return layers.scene.MembersAt(viewPoint);
     }
+
+    // The landmark or note whose icon or label is at a view point, as last painted; null for none.
+    const Landmark* LandmarkAt(QPoint viewPoint) const { return landmarkLayer.At(viewPoint, layers.scene); }
+    // The landmark commands; null without a landmark store.
+    LandmarkCommands* Landmarks() const { return landmarkCommands; }
 
     void PlaceQuickMark(QPoint viewPoint);
     void RemoveQuickMark();
@@ -176,6 +183,10 @@ private:
     std::function<void(QPainter&, int)> overlayHook;
     MapLayerTimes* layerTimes = nullptr;
     MapLayers layers;
+    LandmarkLayer landmarkLayer;
+    LandmarkCommands* landmarkCommands = nullptr;
+    // A left press on one of the player's landmarks drags it instead of the map.
+    std::optional<quint64> pressedLandmark;
     MapTiles tiles;
     // The background (map, cloth or black, and the grid) for one viewport, drawn again only
     // when the viewport, the style or the step changes.
@@ -186,6 +197,7 @@ private:
         QPointF centre;
         QSize size;
         bool smooth = true;
+        int landmarks = 0; // the landmark layer's revision
         bool operator==(const BackgroundKey&) const = default;
     } backgroundKey;
     QTimer zoomSettling;

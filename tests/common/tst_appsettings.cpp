@@ -106,7 +106,7 @@ private slots:
                                         "RunMacrosOnStartup=Off\n\n"
                                         "[Remote]\nAllowRemoteControl=Off\n\n"
                                         "[Maps]\nVectors=On\nOverlayChat=On\nOverlayTimeout=15\n"
-                                        "LengthofTrails=2\n\n"
+                                        "LengthofTrails=2\nMarkerFolder=\n\n"
                                         "[Game]\nLaunchCommand=\n\n"
                                         "[Comfort]\nReconnect=On\nLogging=On\nMentions=On\nMentionWords=\n"
                                         "Notifications=On\n"

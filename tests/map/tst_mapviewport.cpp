@@ -201,6 +201,25 @@ private slots:
         QCOMPARE(labels[0].rect.topLeft(), QPoint(105, 93));
     }
 
+    // Optional labels (landmarks) come after the others have their places and " +N": one whose
+    // places are all taken is left out and joins nobody; one with room takes its first place.
+    void optionalLabelsTakeOnlyFreePlaces() {
+        std::vector<MapLabel> labels(7);
+        for (MapLabel& label : labels) {
+            label.anchor = QPoint(100, 100);
+            label.size = QSize(40, 14);
+        }
+        labels[5].optional = labels[6].optional = true;
+        labels[6].anchor = QPoint(300, 200);
+        MapLabelPlacer placer;
+        placer.Place(labels, QRect(0, 0, 400, 300), [](int, int) { return 10; });
+        QCOMPARE(labels[0].grouped, 1);
+        QCOMPARE(labels[0].rect, QRect(105, 93, 50, 14));
+        QVERIFY(labels[5].rect.isEmpty());
+        QCOMPARE(labels[5].group, -1);
+        QCOMPARE(labels[6].rect, QRect(305, 193, 40, 14));
+    }
+
     // A pinned label stays inside the view.
     void pinnedLabelKeepsInside() {
         std::vector<MapLabel> labels(1);
