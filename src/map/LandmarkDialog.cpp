@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -60,7 +61,10 @@ LandmarkDialog::LandmarkDialog(const Landmark& original, const QStringList& cate
     auto* position = new QHBoxLayout;
     position->addWidget(xBox);
     position->addWidget(yBox);
-    form->addRow(tr("&Position:"), position);
+    // A layout is no buddy: the label's key goes to the first box.
+    auto* positionLabel = new QLabel(tr("&Position:"), this);
+    positionLabel->setBuddy(xBox);
+    form->addRow(positionLabel, position);
     FacetChosen();
     xBox->setValue(landmark.x);
     yBox->setValue(landmark.y);
