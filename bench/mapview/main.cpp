@@ -308,9 +308,7 @@ int main(int argc, char** argv) {
     }
     BenchRun run{channel, pack, services, shared, dir, joinMembers, moveMembers, paintFrame};
     BenchLandmarks(run);
-    std::printf("memory: peak resident %ld kB (target under 150 MB with the 1:1 pack shown; mapped map-pack "
-                "pages count while touched)\n",
-                PeakResidentKb());
+    std::printf("memory: peak resident %ld kB (target under 150 MB with the 1:1 pack shown)\n", PeakResidentKb());
     return 0;
 }
 
