@@ -39,14 +39,15 @@ QList<QRgb> QuantisedColours(const jpeg_decompress_struct& info) {
 
 // No object with a destructor lives in this frame, so a jump back to setjmp skips none;
 // the temporaries of each full expression are gone before libjpeg is called again.
-bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& bytes, Bitmap& picture) {
+bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& bytes, Bitmap& picture,
+            qint64 maxPixels) {
     if (setjmp(errors.escape))
         return false;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
     jpeg_read_header(&info, TRUE);
     if (qint64(info.image_width) > kMaxBitmapSide || qint64(info.image_height) > kMaxBitmapSide ||
-        qint64(info.image_width) * info.image_height > kMaxBitmapPixels)
+        qint64(info.image_width) * info.image_height > maxPixels)
         return false;
 
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
@@ -71,7 +72,7 @@ bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
 
 } // namespace
 
-bool ReadJpeg(const QByteArray& bytes, Bitmap& picture) {
+bool ReadJpeg(const QByteArray& bytes, Bitmap& picture, qint64 maxPixels) {
     picture.Empty();
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info); // lets jpeg_destroy_decompress run even if creation failed
@@ -81,7 +82,7 @@ bool ReadJpeg(const QByteArray& bytes, Bitmap& picture) {
     // (stray bytes before a marker, data cut short) still gives the picture as far as it goes.
     errors.standard.error_exit = EscapeOnError;
     errors.standard.output_message = DiscardMessage;
-    const bool decoded = Decode(info, errors, bytes, picture);
+    const bool decoded = Decode(info, errors, bytes, picture, maxPixels);
     jpeg_destroy_decompress(&info);
     if (!decoded)
         picture.Empty();
