@@ -11,6 +11,8 @@ public:
     virtual void AddMemberEntry(const ChannelMember& member) = 0;
     virtual void RemoveMemberEntry(const ChannelMember& member) = 0;
     virtual bool IsMemberShown(const ChannelMember& member) const = 0;
+    // Ticks whatever hides the member, so that it is drawn (a member the user chose to follow).
+    virtual void ShowMember(const ChannelMember& member) = 0;
 };
 
 // Shows every member: the map's filter until the filter tree takes its place.
@@ -20,4 +22,5 @@ public:
     void AddMemberEntry(const ChannelMember&) override {}
     void RemoveMemberEntry(const ChannelMember&) override {}
     bool IsMemberShown(const ChannelMember&) const override { return true; }
+    void ShowMember(const ChannelMember&) override {}
 };

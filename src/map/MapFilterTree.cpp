@@ -265,6 +265,15 @@ bool MapFilterTree::IsMemberShown(const ChannelMember& member) const {
     return entry && IsEntryShown(entry);
 }
 
+void MapFilterTree::ShowMember(const ChannelMember& member) {
+    QTreeWidgetItem* entry = FindMemberEntry(member);
+    if (!entry)
+        entry = AddMember(member);
+    for (; entry; entry = entry->parent())
+        SetCheck(entry, Tick);
+    viewport()->update();
+}
+
 void MapFilterTree::ToggleEntry(QTreeWidgetItem* entry) {
     SetCheck(entry, Toggle);
     viewport()->update();

@@ -50,6 +50,7 @@ public:
     void AddMemberEntry(const ChannelMember& member) override { AddMember(member); }
     void RemoveMemberEntry(const ChannelMember& member) override;
     bool IsMemberShown(const ChannelMember& member) const override;
+    void ShowMember(const ChannelMember& member) override;
 
     // The user's choices, to keep across sessions: "+" and the path of each ticked shard or group
     // entry ("+Players/Baja"), "-" and the nick of each member unticked.

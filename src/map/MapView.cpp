@@ -170,6 +170,10 @@ void MapView::SetFollowing(bool self, const QByteArray& nick) {
     const int before = ShownFacet();
     followSelf = self;
     followNick = self ? QByteArray() : nick;
+    // A member followed is drawn, even on a shard the filter hides.
+    if (const ChannelMember* member = followNick.isEmpty() ? nullptr : channel.FindMember(followNick);
+        member && !filter->IsMemberShown(*member))
+        filter->ShowMember(*member);
     // Following a member onto another facet and then ending it stays on that facet: the map
     // does not jump away under a pan.
     if (!self && nick.isEmpty() && ShownFacet() != before)

@@ -174,6 +174,13 @@ private slots:
         QVERIFY(LitPixels(Paint()) > 20);
         tree->SetCheck(tree->Players(), Tree::Untick);
         QCOMPARE(LitPixels(Paint()), 0);
+
+        // Following a hidden member (from the user list, say) ticks what hid it.
+        ChannelMember* carol = Join("carol", 4, {2100, 1500}); // Pacific, not ticked
+        view->Follow(carol);
+        QVERIFY(tree->IsMemberShown(*carol));
+        QVERIFY(Tree::IsTicked(tree->Players()) && Tree::IsTicked(tree->ShardEntry("Pacific")));
+        QVERIFY(LitPixels(Paint()) > 20);
     }
 
     void ownRecordTicksItsShard() {
