@@ -161,6 +161,9 @@ void MapView::PanByHand(QPointF viewDelta) {
 }
 
 void MapView::Follow(const ChannelMember* member) {
+    // The member the user chose to follow is drawn, even on a shard the filter hides.
+    if (!filter->IsMemberShown(*member))
+        filter->ShowMember(*member);
     SetFollowing(member->isMe, member->isMe ? QByteArray() : member->nick);
 }
 
@@ -170,10 +173,6 @@ void MapView::SetFollowing(bool self, const QByteArray& nick) {
     const int before = ShownFacet();
     followSelf = self;
     followNick = self ? QByteArray() : nick;
-    // A member followed is drawn, even on a shard the filter hides.
-    if (const ChannelMember* member = followNick.isEmpty() ? nullptr : channel.FindMember(followNick);
-        member && !filter->IsMemberShown(*member))
-        filter->ShowMember(*member);
     // Following a member onto another facet and then ending it stays on that facet: the map
     // does not jump away under a pan.
     if (!self && nick.isEmpty() && ShownFacet() != before)

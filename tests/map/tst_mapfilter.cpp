@@ -175,12 +175,17 @@ private slots:
         tree->SetCheck(tree->Players(), Tree::Untick);
         QCOMPARE(LitPixels(Paint()), 0);
 
-        // Following a hidden member (from the user list, say) ticks what hid it.
+        // Following a hidden member (from the user list, say) ticks what hid it; hidden again by
+        // hand while followed, the member stays hidden.
         ChannelMember* carol = Join("carol", 4, {2100, 1500}); // Pacific, not ticked
         view->Follow(carol);
+        QVERIFY(LitPixels(Paint()) > 20);
         QVERIFY(tree->IsMemberShown(*carol));
         QVERIFY(Tree::IsTicked(tree->Players()) && Tree::IsTicked(tree->ShardEntry("Pacific")));
-        QVERIFY(LitPixels(Paint()) > 20);
+        tree->SetCheck(tree->ShardEntry("Pacific"), Tree::Untick);
+        Paint();
+        QVERIFY(!tree->IsMemberShown(*carol));
+        QCOMPARE(view->FollowedNick(), QByteArray("carol"));
     }
 
     void ownRecordTicksItsShard() {
