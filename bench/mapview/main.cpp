@@ -108,6 +108,14 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The median over the frames of one layer's time.
+double LayerMedian(const std::vector<MapLayerTimes>& frames, double MapLayerTimes::*layer) {
+    std::vector<double> values;
+    for (const MapLayerTimes& times : frames)
+        values.push_back(times.*layer);
+    return Median(values);
+}
+
 // What the cases share: the channel, the pack and the view's services, and how members join,
 // move and a frame is painted.
 struct BenchRun {
@@ -260,6 +268,7 @@ int main(int argc, char** argv) {
     {
         const QSize size(3840, 2160);
         channel.ClearMembers();
+        cpuMs.clear(); // the processor time of these frames alone
         joinMembers(5000, QRect(200, 200, 5400, 3600));
         MapView view(channel, pack, services, shared);
         view.resize(size);
@@ -275,12 +284,7 @@ int main(int argc, char** argv) {
             frameMs.push_back(paintFrame(view, frame));
         }
         view.SetLayerTimes(nullptr);
-        auto layerMedian = [&](double MapLayerTimes::*layer) {
-            std::vector<double> values;
-            for (const MapLayerTimes& times : layers)
-                values.push_back(times.*layer);
-            return Median(values);
-        };
+        auto layerMedian = [&](double MapLayerTimes::*layer) { return LayerMedian(layers, layer); };
         std::printf("map view %dx%d, overview at scale %.2f, 5000 moving members, trails of 5, vectors, "
                     "1250 quick marks\n",
                     size.width(), size.height(), view.viewport.Scale());
@@ -366,12 +370,7 @@ void BenchLandmarks(BenchRun& run) {
     int labelled = 0;
     for (int i = 0; i < int(view.Scene().labels.size()); ++i)
         labelled += view.Scene().labels[size_t(i)].optional && !view.Scene().labels[size_t(i)].rect.isEmpty();
-    auto layerMedian = [&](double MapLayerTimes::*layer) {
-        std::vector<double> values;
-        for (const MapLayerTimes& times : layers)
-            values.push_back(times.*layer);
-        return Median(values);
-    };
+    auto layerMedian = [&](double MapLayerTimes::*layer) { return LayerMedian(layers, layer); };
     std::printf("1920x1080 at scale 0.5, %lld landmarks imported, 1000 moving members: frame median %.2f ms "
                 "(target under 8 ms), processor time median %.2f ms; %d landmark labels placed\n",
                 static_cast<long long>(imported.items.size()), Median(frameMs), Median(cpuMs), labelled);
