@@ -29,6 +29,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -127,6 +128,7 @@ struct BenchRun {
     std::function<void(int count, QRect area)> joinMembers;
     std::function<void()> moveMembers;
     std::function<double(MapView& view, QImage& frame)> paintFrame;
+    std::function<std::unique_ptr<MapView>(QSize size, double scale, QPointF centre)> openView;
 };
 } // namespace
 
@@ -200,15 +202,22 @@ int main(int argc, char** argv) {
         return timer.nsecsElapsed() / 1e6;
     };
 
+    // A view of the channel's map at a size, scale and centre, ready for its first paint.
+    auto openView = [&](QSize size, double scale, QPointF centre) {
+        auto view = std::make_unique<MapView>(channel, pack, services, shared);
+        view->resize(size);
+        view->ShowWorld(scale, centre);
+        view->RequestRedraw();
+        return view;
+    };
+
     // 1920 x 1080, 1,000 members: a wheel notch and a drag step, each sent as real events and
     // followed by the paint they cause.
     {
         const QSize size(1920, 1080);
         joinMembers(1000, QRect(1000, 800, 3000, 2000));
-        MapView view(channel, pack, services, shared);
-        view.resize(size);
-        view.ShowWorld(0.5, {2500, 1800});
-        view.RequestRedraw();
+        const std::unique_ptr<MapView> opened = openView(size, 0.5, {2500, 1800});
+        MapView& view = *opened;
         QImage frame(size, QImage::Format_RGB32);
         paintFrame(view, frame);
         std::vector<double> wheelMs, dragMs;
@@ -270,10 +279,8 @@ int main(int argc, char** argv) {
         channel.ClearMembers();
         cpuMs.clear(); // the processor time of these frames alone
         joinMembers(5000, QRect(200, 200, 5400, 3600));
-        MapView view(channel, pack, services, shared);
-        view.resize(size);
-        view.ShowWorld(0.6, {3072, 2048});
-        view.RequestRedraw();
+        const std::unique_ptr<MapView> opened = openView(size, 0.6, {3072, 2048});
+        MapView& view = *opened;
         QImage frame(size, QImage::Format_RGB32);
         std::vector<double> frameMs;
         std::vector<MapLayerTimes> layers(kFrames);
@@ -315,7 +322,7 @@ int main(int argc, char** argv) {
                     scene.labels.size(), Median(placeMs));
     }
 
-    BenchRun run{channel, pack, services, shared, dir, joinMembers, moveMembers, paintFrame};
+    BenchRun run{channel, pack, services, shared, dir, joinMembers, moveMembers, paintFrame, openView};
     BenchLandmarks(run);
     std::printf("memory: peak resident %ld kB over the whole run, 3840x2160 frames included\n", PeakResidentKb());
     return 0;
@@ -349,10 +356,8 @@ void BenchLandmarks(BenchRun& run) {
     run.services.landmarks = &store;
     run.channel.ClearMembers();
     run.joinMembers(1000, area);
-    MapView view(run.channel, run.pack, run.services, run.shared);
-    view.resize(size);
-    view.ShowWorld(0.5, QPointF(area.center()));
-    view.RequestRedraw();
+    const std::unique_ptr<MapView> opened = run.openView(size, 0.5, QPointF(area.center()));
+    MapView& view = *opened;
     QImage frame(size, QImage::Format_RGB32);
     run.paintFrame(view, frame);
     std::vector<double> frameMs, cpuMs;
