@@ -98,9 +98,10 @@ bool WriteStep(const QString& path, int index) {
     return file.open(QIODevice::WriteOnly) && bitmap.Write(file, message);
 }
 
-double ThreadCpuMs() {
+// The processor time of every thread: the frame is drawn on all cores.
+double CpuMs() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
@@ -115,6 +116,14 @@ double LayerMedian(const std::vector<MapLayerTimes>& frames, double MapLayerTime
     for (const MapLayerTimes& times : frames)
         values.push_back(times.*layer);
     return Median(values);
+}
+
+void PrintLayers(const std::vector<MapLayerTimes>& frames) {
+    auto median = [&](double MapLayerTimes::*layer) { return LayerMedian(frames, layer); };
+    std::printf("layers (processor time of all threads, median ms): background %.2f, prepare and place %.2f, "
+                "record %.2f, draw %.2f, edge arrows and overlay %.2f\n",
+                median(&MapLayerTimes::background), median(&MapLayerTimes::prepare), median(&MapLayerTimes::record),
+                median(&MapLayerTimes::draw), median(&MapLayerTimes::overlay));
 }
 
 // What the cases share: the channel, the pack and the view's services, and how members join,
@@ -193,12 +202,12 @@ int main(int argc, char** argv) {
     // other processes on a busy machine took from the wall-clock figure.
     auto paintFrame = [&](MapView& view, QImage& frame) {
         QElapsedTimer timer;
-        const double cpuStart = ThreadCpuMs();
+        const double cpuStart = CpuMs();
         timer.start();
         QPainter painter(&frame);
         view.PaintMap(painter, frame.rect());
         painter.end();
-        cpuMs.push_back(ThreadCpuMs() - cpuStart);
+        cpuMs.push_back(CpuMs() - cpuStart);
         return timer.nsecsElapsed() / 1e6;
     };
 
@@ -291,7 +300,6 @@ int main(int argc, char** argv) {
             frameMs.push_back(paintFrame(view, frame));
         }
         view.SetLayerTimes(nullptr);
-        auto layerMedian = [&](double MapLayerTimes::*layer) { return LayerMedian(layers, layer); };
         std::printf("map view %dx%d, overview at scale %.2f, 5000 moving members, trails of 5, vectors, "
                     "1250 quick marks\n",
                     size.width(), size.height(), view.viewport.Scale());
@@ -299,12 +307,7 @@ int main(int argc, char** argv) {
             "frame: min %.2f ms, median %.2f ms (target under 8 ms), %d frames; processor time median "
             "%.2f ms\n",
             *std::min_element(frameMs.begin(), frameMs.end()), Median(frameMs), kFrames, Median(cpuMs));
-        std::printf("layers (processor time, median ms): background %.2f, prepare and place %.2f, marks %.2f, trails+vectors "
-                    "%.2f, dots %.2f, labels %.2f, overlay %.2f\n",
-                    layerMedian(&MapLayerTimes::background), layerMedian(&MapLayerTimes::prepare),
-                    layerMedian(&MapLayerTimes::marks), layerMedian(&MapLayerTimes::trails),
-                    layerMedian(&MapLayerTimes::dots), layerMedian(&MapLayerTimes::labels),
-                    layerMedian(&MapLayerTimes::overlay));
+        PrintLayers(layers);
         std::printf("label sprites cached: %lld\n", static_cast<long long>(view.Sprites().LabelCount()));
 
         // Placement alone, of the labels the view placed (members and quick marks).
@@ -366,25 +369,19 @@ void BenchLandmarks(BenchRun& run) {
         run.moveMembers();
         MapLayerTimes times;
         view.SetLayerTimes(&times);
-        const double cpuStart = ThreadCpuMs();
+        const double cpuStart = CpuMs();
         frameMs.push_back(run.paintFrame(view, frame));
-        cpuMs.push_back(ThreadCpuMs() - cpuStart);
+        cpuMs.push_back(CpuMs() - cpuStart);
         layers.push_back(times);
     }
     view.SetLayerTimes(nullptr);
     int labelled = 0;
     for (int i = 0; i < int(view.Scene().labels.size()); ++i)
         labelled += view.Scene().labels[size_t(i)].optional && !view.Scene().labels[size_t(i)].rect.isEmpty();
-    auto layerMedian = [&](double MapLayerTimes::*layer) { return LayerMedian(layers, layer); };
     std::printf("1920x1080 at scale 0.5, %lld landmarks imported, 1000 moving members: frame median %.2f ms "
                 "(target under 8 ms), processor time median %.2f ms; %d landmark labels placed\n",
                 static_cast<long long>(imported.items.size()), Median(frameMs), Median(cpuMs), labelled);
-    std::printf("layers (median ms): background %.2f, prepare and place %.2f, marks %.2f, landmarks %.2f, "
-                "trails+vectors %.2f, dots %.2f, labels %.2f\n",
-                layerMedian(&MapLayerTimes::background), layerMedian(&MapLayerTimes::prepare),
-                layerMedian(&MapLayerTimes::marks), layerMedian(&MapLayerTimes::landmarks),
-                layerMedian(&MapLayerTimes::trails), layerMedian(&MapLayerTimes::dots),
-                layerMedian(&MapLayerTimes::labels));
+    PrintLayers(layers);
     run.services.landmarks = nullptr;
 }
 } // namespace

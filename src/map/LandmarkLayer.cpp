@@ -4,6 +4,7 @@
 #include "landmarks/Landmark.h"
 #include "landmarks/LandmarkStore.h"
 
+#include "map/MapRaster.h"
 #include "map/MapScene.h"
 #include "map/MapSprites.h"
 #include "map/MapViewport.h"
@@ -108,18 +109,19 @@ QSize LandmarkLayer::LabelSize(const Landmark& landmark) {
     return entry.size;
 }
 
-void LandmarkLayer::DrawLabels(QPainter& painter, const MapScene& scene) {
+void LandmarkLayer::RecordLabels(MapRaster& raster, const MapScene& scene) {
     for (const Mark& mark : marks) {
         const QRect rect = mark.label >= 0 ? scene.OtherLabelRect(mark.label) : QRect();
         if (rect.isEmpty())
             continue;
         const Landmark& landmark = *mark.landmark;
         const QRgb colour = landmark.colour.isValid() ? landmark.colour.rgb() : qRgb(255, 255, 255);
-        painter.drawImage(rect.topLeft() - QPoint(1, 1), labelSprites.Label(mark.landmark, landmark.name.toUtf8(),
-                                                                       LandmarkLabelFont(), colour,
-                                                                       qRgb(0, 0, 0)));
+        raster.AddSprite(labelSprites.Label(mark.landmark, landmark.name.toUtf8(), LandmarkLabelFont(), colour,
+                                            qRgb(0, 0, 0)),
+                         rect.topLeft() - QPoint(1, 1));
     }
-    // Which landmarks find room changes as members move: their labels are kept a while.
+    // Which landmarks find room changes as members move: their labels are kept a while. Only
+    // those not asked for this frame go, so the raster's sprites stay.
     if (labelSprites.LabelCount() > kKeptLabels)
         labelSprites.Sweep();
 }

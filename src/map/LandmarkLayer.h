@@ -12,6 +12,7 @@
 #include <vector>
 
 class LandmarkStore;
+class MapRaster;
 class MapScene;
 class MapViewport;
 class QPainter;
@@ -54,7 +55,7 @@ public:
     void DrawIcons(QPainter& painter);
     // The labels to place after the members' (the scene's other labels), and drawing those placed.
     const std::vector<MapLabel>& Labels() const { return ownLabels; }
-    void DrawLabels(QPainter& painter, const MapScene& scene);
+    void RecordLabels(MapRaster& raster, const MapScene& scene);
     // The landmark whose icon or label is at a view point (the one drawn on top); null for none.
     const Landmark* At(QPoint viewPoint, const MapScene& scene) const;
 

@@ -3,22 +3,25 @@
 #include "map/MapSprites.h"
 #include <QSize>
 
+class MapRaster;
 class QPainter;
 
-// The member layers of a map view, each drawing every item of the scene: quick marks, trails
-// and vectors, dots, labels. Labels, dots and flags are sprites, blitted at whole pixels.
+// The member layers of a map view, each recording every item of the scene into the frame's
+// raster: quick marks, trails and vectors, dots, labels. Labels, dots and flags are sprites,
+// blended at whole pixels. The arrows of members pinned to the edge are drawn smooth, above it.
 class MapLayers {
 public:
     MapScene scene;
     MapSprites sprites;
     bool showDot = true;
 
-    void DrawMarks(QPainter& painter);
-    void DrawTrails(QPainter& painter, int trailLength);
-    void DrawDots(QPainter& painter);
-    void DrawLabels(QPainter& painter);
+    void RecordMarks(MapRaster& raster);
+    void RecordTrails(MapRaster& raster, int trailLength);
+    void RecordDots(MapRaster& raster);
+    void RecordLabels(MapRaster& raster);
+    void DrawEdgeArrows(QPainter& painter);
 
 private:
-    void DrawLabel(QPainter& painter, int label);
+    void RecordLabel(MapRaster& raster, int label);
     static void DrawEdgeArrow(QPainter& painter, const MapItem& item);
 };

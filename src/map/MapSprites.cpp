@@ -1,5 +1,6 @@
 #include "map/MapSprites.h"
 #include "common/WireText.h"
+#include "map/MapRaster.h"
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -33,20 +34,27 @@ const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const
     return label.image;
 }
 
-const QImage& MapSprites::Suffix(int count, const QByteArray& fontName, QRgb foreground, QRgb shadow) {
-    const SuffixKey key{count, foreground, shadow, fontName};
-    auto it = suffixes.find(key);
-    if (it == suffixes.end())
-        it = suffixes.insert(key, DrawText(QStringLiteral(" +%1").arg(count), fontName, foreground, shadow));
-    return *it;
+const QImage& MapSprites::SuffixMask(int count, const QByteArray& fontName) {
+    const std::pair key(count, fontName);
+    auto it = suffixMasks.find(key);
+    if (it != suffixMasks.end())
+        return *it;
+    QImage mask = DrawText(QStringLiteral(" +%1").arg(count), fontName, qRgb(0, 255, 0), qRgb(255, 0, 0));
+    // Where the text's edge lies over its shadow the two shares must add up to the alpha
+    // exactly, or a tinted pixel could be brighter than its alpha allows.
+    for (int y = 0; y < mask.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x)
+            row[x] = qRgba(qAlpha(row[x]) - qGreen(row[x]), qGreen(row[x]), 0, qAlpha(row[x]));
+    }
+    return *suffixMasks.insert(key, mask);
 }
 
 QImage MapSprites::DrawText(const QString& shown, const QByteArray& fontName, QRgb foreground, QRgb shadow) {
     const QFont font = LabelFont(fontName);
     const QFontMetrics metrics(font);
     const QSize size(std::max(1, metrics.horizontalAdvance(shown) + 2), metrics.height() + 2);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = MapRaster::NewSprite(size);
     QPainter painter(&image);
     painter.setFont(font);
     const int baseline = 1 + metrics.ascent();
@@ -63,8 +71,7 @@ const QImage& MapSprites::Dot(QRgb foreground, QRgb shadow) {
     auto it = dots.find(key);
     if (it != dots.end())
         return *it;
-    QImage image(7, 7, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = MapRaster::NewSprite({7, 7});
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(foreground));
@@ -79,8 +86,7 @@ const QImage& MapSprites::Flag(QRgb foreground, QRgb shadow) {
     auto it = flags.find(key);
     if (it != flags.end())
         return *it;
-    QImage image(12, 17, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = MapRaster::NewSprite({12, 17});
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(shadow), 1));
@@ -94,9 +100,9 @@ const QImage& MapSprites::Flag(QRgb foreground, QRgb shadow) {
 }
 
 void MapSprites::Sweep() {
-    // Suffixes are few per colour; a crowd of colours and counts is not kept for ever.
-    if (suffixes.size() > 4096)
-        suffixes.clear();
+    // Suffix masks are few per font; a crowd of fonts and counts is not kept for ever.
+    if (suffixMasks.size() > 1024)
+        suffixMasks.clear();
     for (auto it = labels.begin(); it != labels.end();) {
         if (!it->used) {
             it = labels.erase(it);

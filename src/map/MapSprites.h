@@ -21,15 +21,17 @@ public:
     // foreground colour over a one-pixel shadow left-and-down and right-and-up of it.
     const QImage& Label(const void* owner, const QByteArray& text, const QByteArray& fontName,
                         QRgb foreground, QRgb shadow);
-    // The " +N" that follows a label others joined, in the label's font and colours.
-    const QImage& Suffix(int count, const QByteArray& fontName, QRgb foreground, QRgb shadow);
+    // The " +N" that follows a label others joined, as a text mask in the label's font: the
+    // foreground's share of each pixel in green, the shadow's in red (see MapRaster::AddTextMask).
+    // Colourless, so that a few serve every member.
+    const QImage& SuffixMask(int count, const QByteArray& fontName);
     // The 7 x 7 circle of a position, outlined in the foreground and filled with the shadow colour.
     const QImage& Dot(QRgb foreground, QRgb shadow);
     // A quick mark's flag: a pole with a pennant in the foreground colour, edged in the shadow.
     const QImage& Flag(QRgb foreground, QRgb shadow);
     // The flag's pixel that stands on the marked point.
     static constexpr QPoint kFlagFoot{1, 15};
-    // Drops the labels not asked for since the last sweep (and suffixes past a bound).
+    // Drops the labels not asked for since the last sweep (and suffix masks past a bound).
     void Sweep();
     qsizetype LabelCount() const { return labels.size(); }
 
@@ -42,16 +44,8 @@ private:
         QImage image;
         bool used = false;
     };
-    QHash<const void*, CachedLabel> labels;
+    using Cache = QHash<const void*, CachedLabel>;
+    Cache labels;
     QHash<quint64, QImage> dots, flags;
-    struct SuffixKey {
-        int count;
-        QRgb foreground, shadow;
-        QByteArray fontName;
-        bool operator==(const SuffixKey&) const = default;
-    };
-    friend size_t qHash(const SuffixKey& key, size_t seed) {
-        return qHashMulti(seed, key.count, key.foreground, key.shadow, key.fontName);
-    }
-    QHash<SuffixKey, QImage> suffixes;
+    QHash<std::pair<int, QByteArray>, QImage> suffixMasks;
 };

@@ -61,8 +61,8 @@ SextantGrid GridOf(int facet) {
 bool HasPosition(const ChannelMember& member) {
     return member.position.x != 0 || member.position.y != 0;
 }
-// Processor time of each layer: on a busy machine wall-clock laps would mostly measure the
-// other processes.
+// Processor time of each layer, on every thread of the program (the frame is drawn on all
+// cores): on a busy machine wall-clock laps would mostly measure the other processes.
 class LayerClock {
 public:
     explicit LayerClock(MapLayerTimes* times) : times(times), last(Now()) {}
@@ -78,7 +78,7 @@ private:
     double Now() const {
         timespec now{};
         if (times)
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
     }
     MapLayerTimes* times;
@@ -549,8 +549,9 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
     LayerClock clock(layerTimes);
     painter.setClipRect(exposed);
     SyncViewport();
-    DrawBackground(painter, exposed);
+    PrepareBackground();
     clock.Lap(&MapLayerTimes::background);
+    raster.Clear();
     {
         if (membersReady)
             PrepareMembers();
@@ -569,19 +570,19 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites, landmarkLayer.Labels());
         clock.Lap(&MapLayerTimes::prepare);
         layers.showDot = showDot;
-        layers.DrawMarks(painter);
-        clock.Lap(&MapLayerTimes::marks);
-        landmarkLayer.DrawLabels(painter, layers.scene);
-        clock.Lap(&MapLayerTimes::landmarks);
+        layers.RecordMarks(raster);
+        landmarkLayer.RecordLabels(raster, layers.scene);
         if (services.settings->Vectors)
-            layers.DrawTrails(painter, options.trailLength);
-        clock.Lap(&MapLayerTimes::trails);
-        layers.DrawDots(painter);
-        clock.Lap(&MapLayerTimes::dots);
-        layers.DrawLabels(painter);
-        clock.Lap(&MapLayerTimes::labels);
-        layers.sprites.Sweep();
+            layers.RecordTrails(raster, options.trailLength);
+        layers.RecordDots(raster);
+        layers.RecordLabels(raster);
+        clock.Lap(&MapLayerTimes::record);
     }
+    raster.Paint(painter, background, exposed);
+    clock.Lap(&MapLayerTimes::draw);
+    layers.DrawEdgeArrows(painter);
+    // The sprites drawn are dropped only now: the raster read their pixels.
+    layers.sprites.Sweep();
     DrawClothHint(painter);
     if (services.settings->OverlayChat)
         DrawOverlay(painter);
@@ -614,7 +615,7 @@ int MapView::OpenStep(QString& message, bool& invalid) {
     return -1;
 }
 
-void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
+void MapView::PrepareBackground() {
     int step = -1;
     if (style != RelativeStyle) {
         QString message;
@@ -635,7 +636,6 @@ void MapView::DrawBackground(QPainter& painter, const QRect& exposed) {
         backgroundKey = key;
         ComposeBackground(step);
     }
-    painter.drawImage(exposed.topLeft(), background, exposed);
 }
 
 void MapView::ComposeBackground(int step) {

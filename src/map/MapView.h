@@ -1,6 +1,7 @@
 #pragma once
 #include "map/LandmarkLayer.h"
 #include "map/MapLayers.h"
+#include "map/MapRaster.h"
 #include "map/MapTiles.h"
 #include "map/MapViewport.h"
 #include <QElapsedTimer>
@@ -28,7 +29,9 @@ struct MapWindowShared {
 
 // Milliseconds spent in each layer of the last paint, for the benchmark.
 struct MapLayerTimes {
-    double background = 0, prepare = 0, marks = 0, landmarks = 0, trails = 0, dots = 0, labels = 0, overlay = 0;
+    // The background drawn again, the scene collected and labels placed, the layers recorded,
+    // the frame drawn from them on every core, the edge arrows and the overlay.
+    double background = 0, prepare = 0, record = 0, draw = 0, overlay = 0;
 };
 
 // The map pane of a map window: the background of its style, the channel's members with trails,
@@ -162,7 +165,8 @@ private:
     void PlaceOnMembers();
     // The map-pack step drawn, opened; -1 when none opens.
     int OpenStep(QString& message, bool& invalid);
-    void DrawBackground(QPainter& painter, const QRect& exposed);
+    // Opens the step to draw and draws the background again when what it shows changed.
+    void PrepareBackground();
     void ComposeBackground(int step);
     void DrawGrid(QPainter& painter, bool cloth);
     void DrawClothHint(QPainter& painter);
@@ -183,6 +187,7 @@ private:
     std::function<void(QPainter&, int)> overlayHook;
     MapLayerTimes* layerTimes = nullptr;
     MapLayers layers;
+    MapRaster raster;
     LandmarkLayer landmarkLayer;
     LandmarkCommands* landmarkCommands = nullptr;
     // A left press on one of the player's landmarks drags it instead of the map.

@@ -1,0 +1,311 @@
+#include "map/MapRaster.h"
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+// The patterns as bits, lowest first, and their lengths.
+constexpr quint32 kPatternBits[] = {0x1, 0x1, 0x4f};
+constexpr int kPatternLength[] = {1, 3, 9};
+// A band's rows fit in a core's cache beside the sprites; a band has at least a sprite's height.
+constexpr qsizetype kBandBytes = 512 * 1024;
+constexpr int kMinBandRows = 16;
+
+// Eight pixels, and the same as sixteen 16-bit halves: the blend multiplies two channels of
+// each pixel at a time in 16-bit lanes.
+using Pixels = quint32 __attribute__((vector_size(32)));
+using Halves = quint16 __attribute__((vector_size(32)));
+
+// x * factor / 255 for each channel, rounded; `factor` holds each pixel's factor in both halves.
+inline Pixels ByteMul(Pixels x, Pixels factor) {
+    Halves redBlue = Halves(x & 0x00ff00ff) * Halves(factor);
+    Halves alphaGreen = Halves((x >> 8) & 0x00ff00ff) * Halves(factor);
+    redBlue = (redBlue + (redBlue >> 8) + 0x80) >> 8;
+    alphaGreen = (alphaGreen + (alphaGreen >> 8) + 0x80) & 0xff00;
+    return Pixels(redBlue) | Pixels(alphaGreen);
+}
+
+inline Pixels BothHalves(Pixels x) {
+    return x | x << 16;
+}
+
+// Source-over of premultiplied pixels onto opaque or premultiplied ones:
+// s + d * (255 - alpha(s)) / 255 for each channel, rounded. A transparent source pixel leaves
+// the target's exactly as it was.
+inline Pixels Blend(Pixels source, Pixels target) {
+    return source + ByteMul(target, BothHalves(255 - (source >> 24)));
+}
+
+// The colours of a text mask, in every lane.
+struct Tint {
+    Pixels foreground, shadow;
+};
+
+// A text mask's pixels in their colours: the foreground's share is in green, the shadow's in
+// red, and together they make the alpha.
+inline Pixels Tinted(Pixels mask, const Tint& tint) {
+    return ByteMul(tint.foreground, BothHalves((mask >> 8) & 0xff)) +
+           ByteMul(tint.shadow, BothHalves((mask >> 16) & 0xff));
+}
+
+// Built for the processor's widest vectors where the compiler can choose at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VANTOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VANTOR_VECTOR_CLONES
+#endif
+
+constexpr int kVectorPixels = sizeof(Pixels) / 4;
+
+// Blends `count` pixels of a sprite's row, or of a text mask's in the colours of `tint`. With
+// `wholeVectors` the last vector may reach past the row: the sprite's padding is transparent
+// and the target has room there.
+VANTOR_VECTOR_CLONES void BlendRow(QRgb* target, const QRgb* source, int count, bool wholeVectors,
+                                   const Tint* tint) {
+    int x = 0;
+    const int end = wholeVectors ? count : count - count % kVectorPixels;
+    for (; x < end; x += kVectorPixels) {
+        Pixels s, d;
+        std::memcpy(&s, source + x, sizeof s);
+        std::memcpy(&d, target + x, sizeof d);
+        d = Blend(tint ? Tinted(s, *tint) : s, d);
+        std::memcpy(target + x, &d, sizeof d);
+    }
+    if (x >= count)
+        return;
+    // The last few pixels through a vector, the missing source pixels transparent.
+    Pixels s = {}, d = {};
+    for (int i = 0; x + i < count; ++i) {
+        s[i] = source[x + i];
+        d[i] = target[x + i];
+    }
+    d = Blend(tint ? Tinted(s, *tint) : s, d);
+    for (int i = 0; x + i < count; ++i)
+        target[x + i] = d[i];
+}
+
+// The bands of a frame, taken in turn by the calling thread and the pool's threads. Held
+// shared, so that a helper starting after every band is taken touches only this.
+struct Bands {
+    explicit Bands(int count) : count(count) {}
+    const int count;
+    std::atomic<int> next{0}, done{0};
+
+    template <typename Work> void Take(const Work& work) {
+        for (int band = next++; band < count; band = next++) {
+            work(band);
+            if (++done == count)
+                done.notify_all();
+        }
+    }
+};
+
+QThreadPool& BandPool() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
+// Runs work(band) for each band on the calling thread and the other cores, returning when all
+// are drawn.
+template <typename Work> void RunBands(int count, const Work& work) {
+    auto bands = std::make_shared<Bands>(count);
+    QThreadPool& pool = BandPool();
+    const int helpers = std::min(count - 1, pool.maxThreadCount());
+    // The helpers reach the work only through the bands they take, all done before returning.
+    const Work* shared = &work;
+    for (int i = 0; i < helpers; ++i)
+        pool.start([bands, shared] { bands->Take(*shared); });
+    bands->Take(work);
+    for (int done = bands->done; done < count; done = bands->done)
+        bands->done.wait(done);
+}
+} // namespace
+
+QImage MapRaster::NewSprite(QSize size) {
+    // Each row is followed by transparent pixels up to a whole vector.
+    const qsizetype stride = (size.width() + 2 * kVectorPixels - 1) / kVectorPixels * kVectorPixels;
+    auto* pixels = static_cast<QRgb*>(std::calloc(size_t(stride * std::max(1, size.height())), 4));
+    if (!pixels)
+        return {};
+    QImage sprite(reinterpret_cast<uchar*>(pixels), size.width(), size.height(), stride * 4,
+                  QImage::Format_ARGB32_Premultiplied, std::free, pixels);
+    return sprite;
+}
+
+void MapRaster::AddSprite(const QImage& sprite, QPoint at) {
+    AddImage(sprite, at, false, 0, 0);
+}
+
+void MapRaster::AddTextMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow) {
+    AddImage(mask, at, true, foreground, shadow);
+}
+
+void MapRaster::AddImage(const QImage& image, QPoint at, bool tinted, QRgb foreground, QRgb shadow) {
+    Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    const int stride = int(image.bytesPerLine() / 4);
+    steps.push_back({reinterpret_cast<const QRgb*>(image.constBits()), stride, at,
+                     at + QPoint(image.width() - 1, image.height() - 1), at.y(), at.y() + image.height() - 1,
+                     foreground | 0xff000000, shadow | 0xff000000, Dash::Solid, 0,
+                     stride >= image.width() + kVectorPixels - 1, tinted});
+}
+
+void MapRaster::AddLine(QPoint from, QPoint to, QRgb colour, Dash dash) {
+    steps.push_back({nullptr, 0, from, to, std::min(from.y(), to.y()), std::max(from.y(), to.y()),
+                     colour | 0xff000000, 0, dash, 0, false, false});
+}
+
+void MapRaster::AddPolyline(const QPoint* points, int count, QRgb colour, Dash dash) {
+    int phase = 0;
+    for (int i = 1; i < count; ++i) {
+        AddLine(points[i - 1], points[i], colour, dash);
+        steps.back().phase = phase;
+        const QPoint d = points[i] - points[i - 1];
+        phase = (phase + std::max(std::abs(d.x()), std::abs(d.y()))) % kPatternLength[int(dash)];
+    }
+}
+
+void MapRaster::Paint(QPainter& painter, const QImage& background, const QRect& exposed) {
+    QRect area = exposed & background.rect();
+    bool direct = false;
+    QPoint shift;
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        area &= clip.boundingRect();
+        direct = clip.rectCount() <= 1;
+    } else {
+        direct = true;
+    }
+    if (area.isEmpty())
+        return;
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform& transform = painter.deviceTransform();
+    direct = direct && device && device->devType() == QInternal::Image &&
+             transform.type() <= QTransform::TxTranslate && transform.dx() == std::trunc(transform.dx()) &&
+             transform.dy() == std::trunc(transform.dy());
+    QImage* image = direct ? static_cast<QImage*>(device) : nullptr;
+    if (image && (image->format() == QImage::Format_RGB32 ||
+                  image->format() == QImage::Format_ARGB32_Premultiplied)) {
+        // A widget's painter draws into its window's image at the widget's place, inside the
+        // part of the window given to it.
+        shift = QPoint(int(transform.dx()), int(transform.dy()));
+        QRect inImage = area.translated(shift) & image->rect();
+        const QRegion system = engine->systemClip();
+        if (system.rectCount() <= 1) {
+            if (!system.isEmpty())
+                inImage &= system.boundingRect();
+            Draw(background, *image, -shift, inImage.translated(-shift));
+            return;
+        }
+    }
+    if (scratch.size() != area.size())
+        scratch = QImage(area.size(), QImage::Format_RGB32);
+    Draw(background, scratch, area.topLeft(), area);
+    painter.drawImage(area.topLeft(), scratch);
+}
+
+void MapRaster::Draw(const QImage& background, QImage& target, QPoint origin, const QRect& area) {
+    if (area.isEmpty())
+        return;
+    // Bands small enough that their rows stay in the core's cache while the steps blend into
+    // them; each band draws the steps that touch it, in the order recorded.
+    const int rows = std::max(kMinBandRows, int(kBandBytes / (qsizetype(area.width()) * 4)));
+    const int count = (area.height() + rows - 1) / rows;
+    auto bandOf = [&](int y) { return std::clamp((y - area.top()) / rows, 0, count - 1); };
+    bandStarts.assign(size_t(count) + 1, 0);
+    for (const Step& step : steps)
+        if (step.bottom >= area.top() && step.top <= area.bottom())
+            for (int band = bandOf(step.top), last = bandOf(step.bottom); band <= last; ++band)
+                ++bandStarts[size_t(band) + 1];
+    for (int band = 0; band < count; ++band)
+        bandStarts[size_t(band) + 1] += bandStarts[size_t(band)];
+    bandSteps.resize(size_t(bandStarts[size_t(count)]));
+    std::vector<int> next(bandStarts.begin(), bandStarts.end() - 1);
+    for (int i = 0; i < int(steps.size()); ++i) {
+        const Step& step = steps[size_t(i)];
+        if (step.bottom >= area.top() && step.top <= area.bottom())
+            for (int band = bandOf(step.top), last = bandOf(step.bottom); band <= last; ++band)
+                bandSteps[size_t(next[size_t(band)]++)] = i;
+    }
+    RunBands(count, [&](int band) {
+        const int top = area.top() + band * rows;
+        DrawBand(background, target, origin, QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)),
+                 bandSteps.data() + bandStarts[size_t(band)], bandStarts[size_t(band) + 1] - bandStarts[size_t(band)]);
+    });
+}
+
+void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& band,
+                         const int* indices, int count) const {
+    // The painter's own pixels: bits() would copy an image another holds, and the painter
+    // would go on drawing into the old ones.
+    uchar* const base = const_cast<uchar*>(target.constBits());
+    const qsizetype bytesPerLine = target.bytesPerLine();
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<QRgb*>(base + (y - origin.y()) * bytesPerLine) + (x - origin.x());
+    };
+    const int left = band.left(), right = band.right(), top = band.top(), bottom = band.bottom();
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(at(left, y), reinterpret_cast<const QRgb*>(background.constScanLine(y)) + left,
+                    size_t(band.width()) * 4);
+    for (const int* index = indices; index != indices + count; ++index) {
+        const Step& step = steps[size_t(*index)];
+        if (step.pixels) {
+            const int x0 = std::max(left, step.a.x()), x1 = std::min(right, step.b.x());
+            const int y0 = std::max(top, step.a.y()), y1 = std::min(bottom, step.b.y());
+            const int count = x1 - x0 + 1;
+            const bool wholeVectors =
+                step.padded && x0 + (count + kVectorPixels - 1) / kVectorPixels * kVectorPixels - 1 <= right;
+            const Tint tint{Pixels{} + step.colour, Pixels{} + step.shadow};
+            for (int y = y0; y <= y1 && x0 <= x1; ++y)
+                BlendRow(at(x0, y), step.pixels + qsizetype(y - step.a.y()) * step.stride + (x0 - step.a.x()),
+                         count, wholeVectors, step.tinted ? &tint : nullptr);
+            continue;
+        }
+        if (std::max(step.a.x(), step.b.x()) < left || std::min(step.a.x(), step.b.x()) > right)
+            continue;
+        const int dx = step.b.x() - step.a.x(), dy = step.b.y() - step.a.y();
+        const int length = std::max(std::abs(dx), std::abs(dy));
+        // Only the run of steps inside the band, widened by one for rounding; each pixel is
+        // checked against the band.
+        int first = 0, last = length;
+        auto narrow = [&](int from, int delta, int low, int high) {
+            if (delta == 0)
+                return;
+            double t0 = double(low - from) * length / delta, t1 = double(high - from) * length / delta;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            first = std::max(first, int(std::floor(t0)) - 1);
+            last = std::min(last, int(std::ceil(t1)) + 1);
+        };
+        narrow(step.a.x(), dx, left, right);
+        narrow(step.a.y(), dy, top, bottom);
+        // Fixed point with 32 fractional bits, rounded to the nearest pixel.
+        const qint64 stepX = length ? (qint64(dx) << 32) / length : 0, stepY = length ? (qint64(dy) << 32) / length : 0;
+        qint64 x = (qint64(step.a.x()) << 32) + (qint64(1) << 31) + stepX * first;
+        qint64 y = (qint64(step.a.y()) << 32) + (qint64(1) << 31) + stepY * first;
+        const quint32 pattern = kPatternBits[int(step.dash)];
+        const int period = kPatternLength[int(step.dash)];
+        int phase = (step.phase + first) % period;
+        for (int i = first; i <= last; ++i, x += stepX, y += stepY, phase = phase + 1 == period ? 0 : phase + 1) {
+            const int px = int(x >> 32), py = int(y >> 32);
+            if ((pattern >> phase & 1) && px >= left && px <= right && py >= top && py <= bottom)
+                *at(px, py) = step.colour;
+        }
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRgb>
+#include <vector>
+
+class QPainter;
+
+// The moving layers of a map frame as a list of simple steps: premultiplied sprites blended at
+// whole pixels and one-pixel lines with a dash pattern. They are recorded on the GUI thread and
+// then drawn straight into the frame's pixels in bands of rows on every core, each band first
+// taking its rows of the background: the frame is written once, and no per-call painter cost.
+class MapRaster {
+public:
+    // The dash patterns of the cosmetic pens they stand for: dots 1 on 2 off, dash-dot 4, 2, 1, 2.
+    enum class Dash : quint8 { Solid, Dot, DashDot };
+
+    // A transparent premultiplied sprite whose rows are padded, so that they are blended in
+    // whole vectors; the padding must stay transparent (draw only inside the image).
+    static QImage NewSprite(QSize size);
+
+    void Clear() { steps.clear(); }
+    // A premultiplied sprite with its top-left pixel at `at`. Its pixels are read when the
+    // frame is drawn: the image's data must live until then (the sprite caches keep it).
+    void AddSprite(const QImage& sprite, QPoint at);
+    // A text mask (see MapSprites::SuffixMask) drawn in a foreground and a shadow colour.
+    void AddTextMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow);
+    // A line from `from` to `to`, both ends included, in an opaque colour.
+    void AddLine(QPoint from, QPoint to, QRgb colour, Dash dash = Dash::Solid);
+    // Lines through `points` in turn, the pattern running on from one to the next.
+    void AddPolyline(const QPoint* points, int count, QRgb colour, Dash dash);
+    qsizetype StepCount() const { return qsizetype(steps.size()); }
+
+    // Draws the exposed view rectangle into a painter: the background's pixels of it, then the
+    // steps. Straight into the painter's image where it is one (RGB32 or premultiplied ARGB32,
+    // moved by whole pixels, not scaled); otherwise through a scratch image drawn with the
+    // painter. `background` is in view pixels, as are the steps.
+    void Paint(QPainter& painter, const QImage& background, const QRect& exposed);
+
+private:
+    struct Step {
+        // A sprite's pixels and row length in pixels; null for a line.
+        const QRgb* pixels;
+        int stride;
+        QPoint a, b; // a sprite's top-left and bottom-right pixels; a line's ends
+        int top, bottom; // the rows it touches
+        QRgb colour, shadow; // a line's colour; a text mask's colours
+        Dash dash;
+        int phase; // where in its pattern a line starts
+        bool padded; // a sprite made by NewSprite
+        bool tinted; // a text mask
+    };
+    void AddImage(const QImage& image, QPoint at, bool tinted, QRgb foreground, QRgb shadow);
+    // Draws the view rectangle `area` into `target`, whose pixel (0, 0) is view point `origin`.
+    void Draw(const QImage& background, QImage& target, QPoint origin, const QRect& area);
+    // Draws the steps `indices[0..count)` into the rows of `band`.
+    void DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& band, const int* indices,
+                  int count) const;
+
+    std::vector<Step> steps;
+    // The steps of each band: those of band i are bandSteps[bandStarts[i]..bandStarts[i + 1]).
+    std::vector<int> bandStarts, bandSteps;
+    QImage scratch;
+};

@@ -1,0 +1,231 @@
+// The map frame's raster: sprites blended as the painter blends them, in bands on every core,
+// straight into the painter's image or through a scratch image when it cannot; text masks in
+// their colours; lines with their dash patterns.
+#include "map/MapRaster.h"
+#include "map/MapSprites.h"
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+// The largest difference of any channel between two images of one size.
+int MaxDifference(const QImage& a, const QImage& b) {
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32), right = b.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y), q = right.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+// Random premultiplied sprites over a random background, as the raster and as the painter draw
+// them; several cross the edges and the bands.
+struct Scene {
+    QImage background;
+    std::vector<std::pair<QImage, QPoint>> sprites;
+
+    explicit Scene(QSize size) : background(size, QImage::Format_RGB32) {
+        QRandomGenerator random(3);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                background.setPixel(x, y, 0xff000000 | random.generate());
+        for (int i = 0; i < 300; ++i) {
+            const QSize spriteSize(1 + random.bounded(40), 1 + random.bounded(30));
+            // Made both ways: padded for whole vectors, and a plain image.
+            QImage sprite = i % 2 ? MapRaster::NewSprite(spriteSize)
+                                  : QImage(spriteSize, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < sprite.height(); ++y)
+                for (int x = 0; x < sprite.width(); ++x) {
+                    const int alpha = std::array{0, 255, int(random.bounded(256))}[random.bounded(3)];
+                    sprite.setPixel(x, y, qPremultiply(qRgba(random.bounded(256), random.bounded(256),
+                                                             random.bounded(256), alpha)));
+                }
+            sprites.emplace_back(sprite, QPoint(random.bounded(-30, size.width()), random.bounded(-20, size.height())));
+        }
+    }
+    void Record(MapRaster& raster) const {
+        for (const auto& [sprite, at] : sprites)
+            raster.AddSprite(sprite, at);
+    }
+    QImage PaintedByThePainter(QRect exposed) const {
+        QImage image = background.copy();
+        QPainter painter(&image);
+        painter.setClipRect(exposed);
+        for (const auto& [sprite, at] : sprites)
+            painter.drawImage(at, sprite);
+        return image;
+    }
+};
+
+// A widget that paints its part of a scene through the raster.
+class RasterWidget : public QWidget {
+public:
+    explicit RasterWidget(const Scene& scene, QWidget* parent) : QWidget(parent), scene(scene) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    int painted = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        MapRaster raster;
+        scene.Record(raster);
+        QPainter painter(this);
+        painter.setClipRect(event->rect());
+        raster.Paint(painter, scene.background, event->rect());
+        ++painted;
+    }
+
+private:
+    const Scene& scene;
+};
+} // namespace
+
+class TestMapRaster : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each way into a painter gives what the painter's own blending gives: straight into an
+    // image (also a moved one), through a scratch image when the painter scales or clips to
+    // more than one rectangle. Taller than a band, so sprites cross bands.
+    void spritesBlendAsThePainterDoes_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QPoint>("shift");
+        QTest::addColumn<bool>("scaled");
+        QTest::addColumn<bool>("twoRects");
+        QTest::newRow("RGB32") << int(QImage::Format_RGB32) << QPoint() << false << false;
+        QTest::newRow("premultiplied ARGB32") << int(QImage::Format_ARGB32_Premultiplied) << QPoint() << false << false;
+        QTest::newRow("moved") << int(QImage::Format_RGB32) << QPoint(17, 9) << false << false;
+        QTest::newRow("RGB16 through scratch") << int(QImage::Format_RGB16) << QPoint() << false << false;
+        QTest::newRow("clip of two rectangles") << int(QImage::Format_RGB32) << QPoint() << false << true;
+        QTest::newRow("scaled by 2") << int(QImage::Format_RGB32) << QPoint() << true << false;
+    }
+    void spritesBlendAsThePainterDoes() {
+        QFETCH(int, format);
+        QFETCH(QPoint, shift);
+        QFETCH(bool, scaled);
+        QFETCH(bool, twoRects);
+        const Scene scene(QSize(240, 1400));
+        const QRect exposed(5, 3, 220, 1390);
+        MapRaster raster;
+        scene.Record(raster);
+        const int factor = scaled ? 2 : 1;
+        QImage frame(scene.background.size() * factor + QSize(shift.x(), shift.y()), QImage::Format(format));
+        frame.fill(Qt::magenta);
+        QPainter painter(&frame);
+        painter.translate(shift);
+        painter.scale(factor, factor);
+        if (twoRects)
+            painter.setClipRegion(QRegion(0, 0, 240, 700) + QRegion(0, 800, 240, 600));
+        raster.Paint(painter, scene.background, exposed);
+        painter.end();
+
+        QImage expected = scene.PaintedByThePainter(exposed);
+        if (twoRects) {
+            // The raster is drawn inside the clip only.
+            QImage outside = frame.copy(0, 700, 240, 100);
+            QCOMPARE(outside.pixel(10, 50), QColor(Qt::magenta).rgb());
+            QVERIFY(MaxDifference(frame.copy(exposed & QRect(0, 0, 240, 700)),
+                                  expected.copy(exposed & QRect(0, 0, 240, 700))) <= 1);
+            return;
+        }
+        const QImage drawn = frame.copy(QRect(shift, frame.size() - QSize(shift.x(), shift.y())))
+                                 .scaled(scene.background.size())
+                                 .convertToFormat(QImage::Format(format));
+        expected = expected.convertToFormat(QImage::Format(format));
+        QVERIFY(MaxDifference(drawn.copy(exposed), expected.copy(exposed)) <= (format == QImage::Format_RGB16 ? 8 : 1));
+        // Outside the exposed rectangle the frame is left as it was.
+        QCOMPARE(frame.pixel(shift + QPoint(2 * factor, 1)), frame.pixel(0, 0));
+    }
+
+    // A widget inside a window draws at its place in the window's image and nowhere else.
+    void widgetDrawsAtItsPlaceInTheWindow() {
+        const Scene scene(QSize(160, 120));
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::magenta);
+        window.setPalette(palette);
+        window.resize(300, 220);
+        auto* widget = new RasterWidget(scene, &window);
+        widget->setGeometry(30, 40, 160, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        widget->repaint();
+        QVERIFY(widget->painted > 0);
+        const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.pixel(10, 10), QColor(Qt::magenta).rgb());
+        QCOMPARE(shot.pixel(200, 170), QColor(Qt::magenta).rgb());
+        QVERIFY(MaxDifference(shot.copy(30, 40, 160, 120), scene.PaintedByThePainter(QRect(0, 0, 160, 120))) <= 1);
+    }
+
+    // A text mask in a member's colours looks like the label drawn in those colours.
+    void textMaskInColours() {
+        MapSprites sprites;
+        const QRgb foreground = qRgb(250, 200, 20), shadow = qRgb(10, 20, 140);
+        const QImage mask = sprites.SuffixMask(12, "Arial");
+        const QImage coloured = sprites.Label(this, " +12", "Arial", foreground, shadow);
+        QCOMPARE(mask.size(), coloured.size());
+        QImage background(mask.size() + QSize(20, 10), QImage::Format_RGB32);
+        background.fill(qRgb(90, 120, 60));
+        MapRaster raster;
+        raster.AddTextMask(mask, {10, 5}, foreground, shadow);
+        QImage frame(background.size(), QImage::Format_RGB32);
+        QPainter painter(&frame);
+        raster.Paint(painter, background, frame.rect());
+        painter.end();
+        QImage expected = background.copy();
+        QPainter reference(&expected);
+        reference.drawImage(QPoint(10, 5), coloured);
+        reference.end();
+        QVERIFY(MaxDifference(frame, expected) <= 2);
+        QVERIFY(frame != background); // something was drawn
+    }
+
+    // Lines: both ends drawn, the patterns of dots (1 on, 2 off) and dash-dot (4, 2, 1, 2), the
+    // pattern running on along a polyline, a line from far outside drawn only where it shows.
+    void linesFollowTheirPattern_data() {
+        QTest::addColumn<int>("dash");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("solid") << int(MapRaster::Dash::Solid) << "#####################";
+        QTest::newRow("dots") << int(MapRaster::Dash::Dot) << "#..#..#..#..#..#..#..";
+        QTest::newRow("dash-dot") << int(MapRaster::Dash::DashDot) << "####..#..####..#..###";
+    }
+    void linesFollowTheirPattern() {
+        QFETCH(int, dash);
+        QFETCH(QString, row);
+        QImage background(40, 40, QImage::Format_RGB32);
+        background.fill(Qt::black);
+        const QRgb red = qRgb(255, 0, 0);
+        MapRaster raster;
+        raster.AddLine({5, 10}, {25, 10}, red, MapRaster::Dash(dash));
+        // The same pattern around a corner: 10 pixels right, then 10 down.
+        const QPoint corner[3] = {{5, 20}, {15, 20}, {15, 30}};
+        raster.AddPolyline(corner, 3, red, MapRaster::Dash(dash));
+        raster.AddLine({-100000, 35}, {39, 35}, red);
+        QImage frame(background.size(), QImage::Format_RGB32);
+        QPainter painter(&frame);
+        raster.Paint(painter, background, frame.rect());
+        painter.end();
+        QString drawn, around;
+        for (int x = 5; x <= 25; ++x)
+            drawn += frame.pixel(x, 10) == red ? '#' : '.';
+        QCOMPARE(drawn, row);
+        for (int x = 5; x <= 15; ++x)
+            around += frame.pixel(x, 20) == red ? '#' : '.';
+        for (int y = 21; y <= 30; ++y)
+            around += frame.pixel(15, y) == red ? '#' : '.';
+        QCOMPARE(around, row);
+        for (int x = 0; x < 40; ++x)
+            QCOMPARE(frame.pixel(x, 35), red);
+        QCOMPARE(frame.pixel(4, 10), qRgb(0, 0, 0));
+        QCOMPARE(frame.pixel(26, 10), qRgb(0, 0, 0));
+    }
+};
+
+QTEST_MAIN(TestMapRaster)
+#include "tst_mapraster.moc"
