@@ -263,8 +263,27 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
     for (int y = top; y <= bottom; ++y)
         std::memcpy(at(left, y), reinterpret_cast<const QRgb*>(background.constScanLine(y)) + left,
                     size_t(band.width()) * 4);
+    // The sprites are read from memory the caches lost them to since the last frame: the rows
+    // of the sprite a few steps ahead are asked for while this one blends.
+    constexpr int kAhead = 4;
+    auto prefetch = [&](const Step& step) {
+        if (!step.pixels)
+            return;
+        const int y0 = std::max(top, step.a.y()), y1 = std::min(bottom, step.b.y());
+        const int x0 = std::max(left, step.a.x()) - step.a.x(), x1 = std::min(right, step.b.x()) - step.a.x();
+        for (int y = y0; y <= y1; ++y) {
+            const QRgb* row = step.pixels + qsizetype(y - step.a.y()) * step.stride;
+            for (int x = x0; x <= x1; x += 16)
+                __builtin_prefetch(row + x);
+            __builtin_prefetch(row + x1);
+        }
+    };
+    for (int i = 0; i < std::min(kAhead, count); ++i)
+        prefetch(steps[size_t(indices[i])]);
     for (const int* index = indices; index != indices + count; ++index) {
         const Step& step = steps[size_t(*index)];
+        if (index + kAhead < indices + count)
+            prefetch(steps[size_t(index[kAhead])]);
         if (step.pixels) {
             const int x0 = std::max(left, step.a.x()), x1 = std::min(right, step.b.x());
             const int y0 = std::max(top, step.a.y()), y1 = std::min(bottom, step.b.y());
