@@ -77,13 +77,12 @@ void MapLayers::RecordLabel(MapRaster& raster, int label) {
     const MapLabel& placed = scene.labels[label];
     if (placed.group >= 0)
         return;
-    raster.AddSprite(scene.labelSprites[label], placed.rect.topLeft() - QPoint(1, 1));
-    // " +N" is a sprite of its own, so a label whose group changes is not drawn again.
-    if (placed.suffixShown) {
-        const MapItem& item = scene.items[scene.labelItems[label]];
+    const MapItem& item = scene.items[scene.labelItems[label]];
+    raster.AddTextMask(scene.labelSprites[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground, item.shadow);
+    // " +N" is a mask of its own, so a label whose group changes is not drawn again.
+    if (placed.suffixShown)
         raster.AddTextMask(sprites.SuffixMask(placed.grouped, item.fontName),
                            placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground, item.shadow);
-    }
 }
 
 void MapLayers::DrawEdgeArrows(QPainter& painter) {

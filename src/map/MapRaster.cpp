@@ -20,13 +20,17 @@ constexpr int kPatternLength[] = {1, 3, 9};
 constexpr qsizetype kBandBytes = 512 * 1024;
 constexpr int kMinBandRows = 16;
 
+// The blending helpers are inlined into each processor's copy of the row functions, so that
+// they are built for its vectors too.
+#define VANTOR_INLINE inline __attribute__((always_inline))
+
 // Eight pixels, and the same as sixteen 16-bit halves: the blend multiplies two channels of
 // each pixel at a time in 16-bit lanes.
 using Pixels = quint32 __attribute__((vector_size(32)));
 using Halves = quint16 __attribute__((vector_size(32)));
 
 // x * factor / 255 for each channel, rounded; `factor` holds each pixel's factor in both halves.
-inline Pixels ByteMul(Pixels x, Pixels factor) {
+VANTOR_INLINE Pixels ByteMul(Pixels x, Pixels factor) {
     Halves redBlue = Halves(x & 0x00ff00ff) * Halves(factor);
     Halves alphaGreen = Halves((x >> 8) & 0x00ff00ff) * Halves(factor);
     redBlue = (redBlue + (redBlue >> 8) + 0x80) >> 8;
@@ -34,14 +38,14 @@ inline Pixels ByteMul(Pixels x, Pixels factor) {
     return Pixels(redBlue) | Pixels(alphaGreen);
 }
 
-inline Pixels BothHalves(Pixels x) {
+VANTOR_INLINE Pixels BothHalves(Pixels x) {
     return x | x << 16;
 }
 
 // Source-over of premultiplied pixels onto opaque or premultiplied ones:
 // s + d * (255 - alpha(s)) / 255 for each channel, rounded. A transparent source pixel leaves
 // the target's exactly as it was.
-inline Pixels Blend(Pixels source, Pixels target) {
+VANTOR_INLINE Pixels Blend(Pixels source, Pixels target) {
     return source + ByteMul(target, BothHalves(255 - (source >> 24)));
 }
 
@@ -50,11 +54,15 @@ struct Tint {
     Pixels foreground, shadow;
 };
 
-// A text mask's pixels in their colours: the foreground's share is in green, the shadow's in
-// red, and together they make the alpha.
-inline Pixels Tinted(Pixels mask, const Tint& tint) {
-    return ByteMul(tint.foreground, BothHalves((mask >> 8) & 0xff)) +
-           ByteMul(tint.shadow, BothHalves((mask >> 16) & 0xff));
+// Eight bytes of a text mask.
+using MaskBytes = quint8 __attribute__((vector_size(sizeof(Pixels) / 4)));
+
+// A text mask's pixels in their colours, premultiplied: the text's and the shadow's shares
+// (fifteenths, together at most one) make the alpha.
+VANTOR_INLINE Pixels Tinted(MaskBytes mask, const Tint& tint) {
+    const Pixels shares = __builtin_convertvector(mask, Pixels);
+    return ByteMul(tint.foreground, BothHalves((shares & 0xf) * 17)) +
+           ByteMul(tint.shadow, BothHalves((shares >> 4) * 17));
 }
 
 // Built for the processor's widest vectors where the compiler can choose at run time.
@@ -66,31 +74,59 @@ inline Pixels Tinted(Pixels mask, const Tint& tint) {
 
 constexpr int kVectorPixels = sizeof(Pixels) / 4;
 
-// Blends `count` pixels of a sprite's row, or of a text mask's in the colours of `tint`. With
-// `wholeVectors` the last vector may reach past the row: the sprite's padding is transparent
-// and the target has room there.
-VANTOR_VECTOR_CLONES void BlendRow(QRgb* target, const QRgb* source, int count, bool wholeVectors,
-                                   const Tint* tint) {
+// Blends `count` target pixels with those `source(x, n)` gives: n source pixels from x, the
+// rest of the vector transparent. With `wholeVectors` the last vector may reach past the row:
+// the source's padding is transparent and the target has room there.
+template <typename Source>
+VANTOR_INLINE void BlendPixels(QRgb* target, int count, bool wholeVectors, const Source& source) {
     int x = 0;
     const int end = wholeVectors ? count : count - count % kVectorPixels;
     for (; x < end; x += kVectorPixels) {
-        Pixels s, d;
-        std::memcpy(&s, source + x, sizeof s);
+        Pixels d;
         std::memcpy(&d, target + x, sizeof d);
-        d = Blend(tint ? Tinted(s, *tint) : s, d);
+        d = Blend(source(x, kVectorPixels), d);
         std::memcpy(target + x, &d, sizeof d);
     }
     if (x >= count)
         return;
-    // The last few pixels through a vector, the missing source pixels transparent.
-    Pixels s = {}, d = {};
-    for (int i = 0; x + i < count; ++i) {
-        s[i] = source[x + i];
+    const int rest = count - x;
+    Pixels d = {};
+    for (int i = 0; i < rest; ++i)
         d[i] = target[x + i];
-    }
-    d = Blend(tint ? Tinted(s, *tint) : s, d);
-    for (int i = 0; x + i < count; ++i)
+    d = Blend(source(x, rest), d);
+    for (int i = 0; i < rest; ++i)
         target[x + i] = d[i];
+}
+
+// The first n elements of a vector from `row + x`, the others zero.
+template <typename Vector, typename Element> VANTOR_INLINE Vector Load(const Element* row, int x, int n) {
+    Vector v = {};
+    if (n == kVectorPixels)
+        std::memcpy(&v, row + x, sizeof v);
+    else
+        for (int i = 0; i < n; ++i)
+            v[i] = row[x + i];
+    return v;
+}
+
+VANTOR_VECTOR_CLONES void BlendSpriteRow(QRgb* target, const QRgb* row, int count, bool wholeVectors) {
+    BlendPixels(target, count, wholeVectors, [row](int x, int n) __attribute__((always_inline)) { return Load<Pixels>(row, x, n); });
+}
+
+VANTOR_VECTOR_CLONES void BlendMaskRow(QRgb* target, const uchar* row, int count, bool wholeVectors,
+                                       const Tint& tint) {
+    BlendPixels(target, count, wholeVectors,
+                [row, &tint](int x, int n) __attribute__((always_inline)) { return Tinted(Load<MaskBytes>(row, x, n), tint); });
+}
+
+// A zeroed image whose rows are followed by at least a vector less one of padding.
+QImage NewPadded(QSize size, QImage::Format format, int bytesPerPixel) {
+    const qsizetype stride =
+        (size.width() + 2 * kVectorPixels - 1) / kVectorPixels * kVectorPixels * bytesPerPixel;
+    auto* bytes = static_cast<uchar*>(std::calloc(size_t(stride * std::max(1, size.height())), 1));
+    if (!bytes)
+        return {};
+    return QImage(bytes, size.width(), size.height(), stride, format, std::free, bytes);
 }
 
 // The bands of a frame, taken in turn by the calling thread and the pool's threads. Held
@@ -136,38 +172,49 @@ template <typename Work> void RunBands(int count, const Work& work) {
 } // namespace
 
 QImage MapRaster::NewSprite(QSize size) {
-    // Each row is followed by transparent pixels up to a whole vector.
-    const qsizetype stride = (size.width() + 2 * kVectorPixels - 1) / kVectorPixels * kVectorPixels;
-    auto* pixels = static_cast<QRgb*>(std::calloc(size_t(stride * std::max(1, size.height())), 4));
-    if (!pixels)
-        return {};
-    QImage sprite(reinterpret_cast<uchar*>(pixels), size.width(), size.height(), stride * 4,
-                  QImage::Format_ARGB32_Premultiplied, std::free, pixels);
-    return sprite;
+    return NewPadded(size, QImage::Format_ARGB32_Premultiplied, 4);
+}
+
+QImage MapRaster::TextMask(const QImage& twoTone) {
+    const QImage drawn = twoTone.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage mask = NewPadded(drawn.size(), QImage::Format_Grayscale8, 1);
+    for (int y = 0; y < drawn.height() && !mask.isNull(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        uchar* to = mask.scanLine(y);
+        for (int x = 0; x < drawn.width(); ++x) {
+            // The shadow's share is what the alpha holds beyond the text's, so both stay
+            // within the alpha.
+            const int text = (qGreen(from[x]) * 15 + 127) / 255;
+            const int shadow = std::max(0, (qAlpha(from[x]) * 15 + 127) / 255 - text);
+            to[x] = uchar(shadow << 4 | text);
+        }
+    }
+    return mask;
 }
 
 void MapRaster::AddSprite(const QImage& sprite, QPoint at) {
-    AddImage(sprite, at, false, 0, 0);
+    Q_ASSERT(sprite.format() == QImage::Format_ARGB32_Premultiplied);
+    AddImage(sprite, at, Kind::Sprite, 0, 0);
 }
 
 void MapRaster::AddTextMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow) {
-    AddImage(mask, at, true, foreground, shadow);
+    Q_ASSERT(mask.format() == QImage::Format_Grayscale8);
+    AddImage(mask, at, Kind::TextMask, foreground, shadow);
 }
 
-void MapRaster::AddImage(const QImage& image, QPoint at, bool tinted, QRgb foreground, QRgb shadow) {
-    Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+void MapRaster::AddImage(const QImage& image, QPoint at, Kind kind, QRgb foreground, QRgb shadow) {
     if (image.isNull())
         return;
-    const int stride = int(image.bytesPerLine() / 4);
-    steps.push_back({reinterpret_cast<const QRgb*>(image.constBits()), stride, at,
-                     at + QPoint(image.width() - 1, image.height() - 1), at.y(), at.y() + image.height() - 1,
-                     foreground | 0xff000000, shadow | 0xff000000, Dash::Solid, 0,
-                     stride >= image.width() + kVectorPixels - 1, tinted});
+    const int bytesPerPixel = kind == Kind::Sprite ? 4 : 1;
+    const qsizetype stride = image.bytesPerLine();
+    steps.push_back({image.constBits(), stride, at, at + QPoint(image.width() - 1, image.height() - 1), at.y(),
+                     at.y() + image.height() - 1, foreground | 0xff000000, shadow | 0xff000000, Dash::Solid, 0,
+                     kind, stride >= (image.width() + kVectorPixels - 1) * bytesPerPixel});
 }
 
 void MapRaster::AddLine(QPoint from, QPoint to, QRgb colour, Dash dash) {
     steps.push_back({nullptr, 0, from, to, std::min(from.y(), to.y()), std::max(from.y(), to.y()),
-                     colour | 0xff000000, 0, dash, 0, false, false});
+                     colour | 0xff000000, 0, dash, 0, Kind::Line, false});
 }
 
 void MapRaster::AddPolyline(const QPoint* points, int count, QRgb colour, Dash dash) {
@@ -267,13 +314,15 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
     // of the sprite a few steps ahead are asked for while this one blends.
     constexpr int kAhead = 4;
     auto prefetch = [&](const Step& step) {
-        if (!step.pixels)
+        if (step.kind == Kind::Line)
             return;
+        const int bytesPerPixel = step.kind == Kind::Sprite ? 4 : 1;
         const int y0 = std::max(top, step.a.y()), y1 = std::min(bottom, step.b.y());
-        const int x0 = std::max(left, step.a.x()) - step.a.x(), x1 = std::min(right, step.b.x()) - step.a.x();
+        const int x0 = (std::max(left, step.a.x()) - step.a.x()) * bytesPerPixel,
+                  x1 = (std::min(right, step.b.x()) - step.a.x()) * bytesPerPixel;
         for (int y = y0; y <= y1; ++y) {
-            const QRgb* row = step.pixels + qsizetype(y - step.a.y()) * step.stride;
-            for (int x = x0; x <= x1; x += 16)
+            const uchar* row = step.bytes + qsizetype(y - step.a.y()) * step.stride;
+            for (int x = x0; x <= x1; x += 64)
                 __builtin_prefetch(row + x);
             __builtin_prefetch(row + x1);
         }
@@ -284,16 +333,21 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
         const Step& step = steps[size_t(*index)];
         if (index + kAhead < indices + count)
             prefetch(steps[size_t(index[kAhead])]);
-        if (step.pixels) {
+        if (step.kind != Kind::Line) {
             const int x0 = std::max(left, step.a.x()), x1 = std::min(right, step.b.x());
             const int y0 = std::max(top, step.a.y()), y1 = std::min(bottom, step.b.y());
             const int count = x1 - x0 + 1;
             const bool wholeVectors =
                 step.padded && x0 + (count + kVectorPixels - 1) / kVectorPixels * kVectorPixels - 1 <= right;
             const Tint tint{Pixels{} + step.colour, Pixels{} + step.shadow};
-            for (int y = y0; y <= y1 && x0 <= x1; ++y)
-                BlendRow(at(x0, y), step.pixels + qsizetype(y - step.a.y()) * step.stride + (x0 - step.a.x()),
-                         count, wholeVectors, step.tinted ? &tint : nullptr);
+            for (int y = y0; y <= y1 && x0 <= x1; ++y) {
+                const uchar* row = step.bytes + qsizetype(y - step.a.y()) * step.stride;
+                if (step.kind == Kind::Sprite)
+                    BlendSpriteRow(at(x0, y), reinterpret_cast<const QRgb*>(row) + (x0 - step.a.x()), count,
+                                   wholeVectors);
+                else
+                    BlendMaskRow(at(x0, y), row + (x0 - step.a.x()), count, wholeVectors, tint);
+            }
             continue;
         }
         if (std::max(step.a.x(), step.b.x()) < left || std::min(step.a.x(), step.b.x()) > right)

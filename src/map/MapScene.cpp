@@ -118,7 +118,7 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
         if (item.onFacet && !item.caption.isEmpty() && reach.contains(item.point))
             item.label = addLabel(
                 i, item.point,
-                sprites.Label(item.member, item.caption, item.fontName, item.foreground, item.shadow),
+                sprites.Label(item.member, item.caption, item.fontName),
                 item.pinned);
     }
     firstMarkLabel = int(labels.size());
@@ -128,7 +128,7 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
             item.markLabel =
                 addLabel(i, item.marker + QPoint(4, -8),
                          sprites.Label(reinterpret_cast<const char*>(item.member) + 1,
-                                       item.member->markerText, item.fontName, item.foreground, item.shadow),
+                                       item.member->markerText, item.fontName),
                          false);
     }
     firstOtherLabel = int(labels.size());

@@ -59,7 +59,7 @@ public:
     // Member labels (the user's own first), then quick-mark labels, then the other layers' labels.
     std::vector<MapLabel> labels;
     std::vector<int> labelItems; // the item each member or mark label belongs to
-    std::vector<QImage> labelSprites; // each member or mark label's sprite, shared with the cache
+    std::vector<QImage> labelSprites; // each member or mark label's text mask, shared with the cache
 
     // `otherLabels` (landmarks) are placed after the members' and marks', where they find room.
     void Collect(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport, QSize client,

@@ -19,51 +19,41 @@ QFont LabelFont(const QByteArray& fontName) {
     return font;
 }
 
-const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const QByteArray& fontName,
-                                QRgb foreground, QRgb shadow) {
+const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const QByteArray& fontName) {
     CachedLabel& label = labels[owner];
     label.used = true;
-    if (!label.image.isNull() && label.text == text && label.fontName == fontName &&
-        label.foreground == foreground && label.shadow == shadow)
+    if (!label.image.isNull() && label.text == text && label.fontName == fontName)
         return label.image;
     label.text = text;
     label.fontName = fontName;
-    label.foreground = foreground;
-    label.shadow = shadow;
-    label.image = DrawText(DecodeWireText(text), fontName, foreground, shadow);
+    label.image = DrawText(DecodeWireText(text), fontName);
     return label.image;
 }
 
 const QImage& MapSprites::SuffixMask(int count, const QByteArray& fontName) {
     const std::pair key(count, fontName);
     auto it = suffixMasks.find(key);
-    if (it != suffixMasks.end())
-        return *it;
-    QImage mask = DrawText(QStringLiteral(" +%1").arg(count), fontName, qRgb(0, 255, 0), qRgb(255, 0, 0));
-    // Where the text's edge lies over its shadow the two shares must add up to the alpha
-    // exactly, or a tinted pixel could be brighter than its alpha allows.
-    for (int y = 0; y < mask.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
-        for (int x = 0; x < mask.width(); ++x)
-            row[x] = qRgba(qAlpha(row[x]) - qGreen(row[x]), qGreen(row[x]), 0, qAlpha(row[x]));
-    }
-    return *suffixMasks.insert(key, mask);
+    if (it == suffixMasks.end())
+        it = suffixMasks.insert(key, DrawText(QStringLiteral(" +%1").arg(count), fontName));
+    return *it;
 }
 
-QImage MapSprites::DrawText(const QString& shown, const QByteArray& fontName, QRgb foreground, QRgb shadow) {
+QImage MapSprites::DrawText(const QString& shown, const QByteArray& fontName) {
     const QFont font = LabelFont(fontName);
     const QFontMetrics metrics(font);
     const QSize size(std::max(1, metrics.horizontalAdvance(shown) + 2), metrics.height() + 2);
-    QImage image = MapRaster::NewSprite(size);
-    QPainter painter(&image);
+    QImage twoTone(size, QImage::Format_ARGB32_Premultiplied);
+    twoTone.fill(Qt::transparent);
+    QPainter painter(&twoTone);
     painter.setFont(font);
     const int baseline = 1 + metrics.ascent();
-    painter.setPen(QColor(shadow));
+    painter.setPen(QColor(255, 0, 0));
     painter.drawText(0, baseline + 1, shown);
     painter.drawText(2, baseline - 1, shown);
-    painter.setPen(QColor(foreground));
+    painter.setPen(QColor(0, 255, 0));
     painter.drawText(1, baseline, shown);
-    return image;
+    painter.end();
+    return MapRaster::TextMask(twoTone);
 }
 
 const QImage& MapSprites::Dot(QRgb foreground, QRgb shadow) {

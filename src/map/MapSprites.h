@@ -13,17 +13,16 @@ QRgb WireColour(uint32_t colour);
 // with a 16-pixel cell; always weight 600.
 QFont LabelFont(const QByteArray& fontName);
 
-// Member labels and dots drawn once into small transparent images and blitted at whole
-// pixels; a label is drawn again only when its text, font or colours change.
+// Member labels and dots drawn once into small images and blended at whole pixels. Labels are
+// colourless text masks (MapRaster::TextMask), coloured as they are blended: the text over a
+// one-pixel shadow left-and-down and right-and-up of it. A label is drawn again only when its
+// text or font changes.
 class MapSprites {
 public:
-    // A label's image; its pixel (1, 1) is where the text starts. The text is drawn in the
-    // foreground colour over a one-pixel shadow left-and-down and right-and-up of it.
-    const QImage& Label(const void* owner, const QByteArray& text, const QByteArray& fontName,
-                        QRgb foreground, QRgb shadow);
-    // The " +N" that follows a label others joined, as a text mask in the label's font: the
-    // foreground's share of each pixel in green, the shadow's in red (see MapRaster::AddTextMask).
-    // Colourless, so that a few serve every member.
+    // A label's text mask; its pixel (1, 1) is where the text starts.
+    const QImage& Label(const void* owner, const QByteArray& text, const QByteArray& fontName);
+    // The " +N" that follows a label others joined, as a text mask in the label's font; a few
+    // serve every member.
     const QImage& SuffixMask(int count, const QByteArray& fontName);
     // The 7 x 7 circle of a position, outlined in the foreground and filled with the shadow colour.
     const QImage& Dot(QRgb foreground, QRgb shadow);
@@ -36,11 +35,10 @@ public:
     qsizetype LabelCount() const { return labels.size(); }
 
 private:
-    static QImage DrawText(const QString& text, const QByteArray& fontName, QRgb foreground, QRgb shadow);
+    static QImage DrawText(const QString& text, const QByteArray& fontName);
 
     struct CachedLabel {
         QByteArray text, fontName;
-        QRgb foreground = 0, shadow = 0;
         QImage image;
         bool used = false;
     };

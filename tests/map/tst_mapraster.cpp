@@ -163,13 +163,12 @@ private slots:
         QVERIFY(MaxDifference(shot.copy(30, 40, 160, 120), scene.PaintedByThePainter(QRect(0, 0, 160, 120))) <= 1);
     }
 
-    // A text mask in a member's colours looks like the label drawn in those colours.
+    // A label's text mask in a member's colours looks like the text drawn in those colours over
+    // its shadow, within the mask's sixteen steps of coverage.
     void textMaskInColours() {
         MapSprites sprites;
         const QRgb foreground = qRgb(250, 200, 20), shadow = qRgb(10, 20, 140);
-        const QImage mask = sprites.SuffixMask(12, "Arial");
-        const QImage coloured = sprites.Label(this, " +12", "Arial", foreground, shadow);
-        QCOMPARE(mask.size(), coloured.size());
+        const QImage mask = sprites.Label(this, "Ann +12", "Arial");
         QImage background(mask.size() + QSize(20, 10), QImage::Format_RGB32);
         background.fill(qRgb(90, 120, 60));
         MapRaster raster;
@@ -178,12 +177,22 @@ private slots:
         QPainter painter(&frame);
         raster.Paint(painter, background, frame.rect());
         painter.end();
+
         QImage expected = background.copy();
         QPainter reference(&expected);
-        reference.drawImage(QPoint(10, 5), coloured);
+        const QFont font = LabelFont("Arial");
+        const int baseline = 5 + 1 + QFontMetrics(font).ascent();
+        reference.setFont(font);
+        reference.setPen(QColor(shadow));
+        reference.drawText(10, baseline + 1, QStringLiteral("Ann +12"));
+        reference.drawText(12, baseline - 1, QStringLiteral("Ann +12"));
+        reference.setPen(QColor(foreground));
+        reference.drawText(11, baseline, QStringLiteral("Ann +12"));
         reference.end();
-        QVERIFY(MaxDifference(frame, expected) <= 2);
         QVERIFY(frame != background); // something was drawn
+        QVERIFY2(MaxDifference(frame, expected) <= 12, qPrintable(QString::number(MaxDifference(frame, expected))));
+        // The suffix's mask is the same text's.
+        QCOMPARE(sprites.SuffixMask(12, "Arial"), sprites.Label(&sprites, " +12", "Arial"));
     }
 
     // Lines: both ends drawn, the patterns of dots (1 on, 2 off) and dash-dot (4, 2, 1, 2), the
