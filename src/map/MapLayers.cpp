@@ -51,10 +51,10 @@ void MapLayers::RecordTrails(MapRaster& raster, int trailLength) {
         if (length >= 1) {
             // The direction back along the vector, turned 25 degrees either way.
             const double ux = dx / length, uy = dy / length;
-            raster.AddLine(b, QPointF(b.x() - ux * headCos - uy * headSin, b.y() - uy * headCos + ux * headSin).toPoint(),
-                           item.foreground);
-            raster.AddLine(b, QPointF(b.x() - ux * headCos + uy * headSin, b.y() - uy * headCos - ux * headSin).toPoint(),
-                           item.foreground);
+            const QPointF left(b.x() - ux * headCos - uy * headSin, b.y() - uy * headCos + ux * headSin);
+            const QPointF right(b.x() - ux * headCos + uy * headSin, b.y() - uy * headCos - ux * headSin);
+            raster.AddLine(b, left.toPoint(), item.foreground);
+            raster.AddLine(b, right.toPoint(), item.foreground);
         }
     }
 }
@@ -78,11 +78,13 @@ void MapLayers::RecordLabel(MapRaster& raster, int label) {
     if (placed.group >= 0)
         return;
     const MapItem& item = scene.items[scene.labelItems[label]];
-    raster.AddTextMask(scene.labelSprites[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground, item.shadow);
+    raster.AddTextMask(scene.labelSprites[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground,
+                       item.shadow);
     // " +N" is a mask of its own, so a label whose group changes is not drawn again.
     if (placed.suffixShown)
         raster.AddTextMask(sprites.SuffixMask(placed.grouped, item.fontName),
-                           placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground, item.shadow);
+                           placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground,
+                           item.shadow);
 }
 
 void MapLayers::DrawEdgeArrows(QPainter& painter) {

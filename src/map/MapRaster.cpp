@@ -12,6 +12,10 @@
 #include <cstring>
 #include <memory>
 
+// The vector helpers below live in this file only and are inlined: how a wider vector would be
+// passed between files does not matter here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 // The patterns as bits, lowest first, and their lengths.
 constexpr quint32 kPatternBits[] = {0x1, 0x1, 0x4f};
@@ -110,13 +114,17 @@ template <typename Vector, typename Element> VANTOR_INLINE Vector Load(const Ele
 }
 
 VANTOR_VECTOR_CLONES void BlendSpriteRow(QRgb* target, const QRgb* row, int count, bool wholeVectors) {
-    BlendPixels(target, count, wholeVectors, [row](int x, int n) __attribute__((always_inline)) { return Load<Pixels>(row, x, n); });
+    BlendPixels(
+        target, count,
+        wholeVectors, [row](int x, int n) __attribute__((always_inline)) { return Load<Pixels>(row, x, n); });
 }
 
 VANTOR_VECTOR_CLONES void BlendMaskRow(QRgb* target, const uchar* row, int count, bool wholeVectors,
                                        const Tint& tint) {
-    BlendPixels(target, count, wholeVectors,
-                [row, &tint](int x, int n) __attribute__((always_inline)) { return Tinted(Load<MaskBytes>(row, x, n), tint); });
+    BlendPixels(
+        target, count, wholeVectors, [ row, &tint ](int x, int n) __attribute__((always_inline)) {
+            return Tinted(Load<MaskBytes>(row, x, n), tint);
+        });
 }
 
 // A zeroed image whose rows are followed by at least a vector less one of padding.
@@ -207,9 +215,9 @@ void MapRaster::AddImage(const QImage& image, QPoint at, Kind kind, QRgb foregro
         return;
     const int bytesPerPixel = kind == Kind::Sprite ? 4 : 1;
     const qsizetype stride = image.bytesPerLine();
-    steps.push_back({image.constBits(), stride, at, at + QPoint(image.width() - 1, image.height() - 1), at.y(),
-                     at.y() + image.height() - 1, foreground | 0xff000000, shadow | 0xff000000, Dash::Solid, 0,
-                     kind, stride >= (image.width() + kVectorPixels - 1) * bytesPerPixel});
+    steps.push_back({image.constBits(), stride, at, at + QPoint(image.width() - 1, image.height() - 1),
+                     at.y(), at.y() + image.height() - 1, foreground | 0xff000000, shadow | 0xff000000,
+                     Dash::Solid, 0, kind, stride >= (image.width() + kVectorPixels - 1) * bytesPerPixel});
 }
 
 void MapRaster::AddLine(QPoint from, QPoint to, QRgb colour, Dash dash) {
@@ -247,8 +255,8 @@ void MapRaster::Paint(QPainter& painter, const QImage& background, const QRect& 
              transform.type() <= QTransform::TxTranslate && transform.dx() == std::trunc(transform.dx()) &&
              transform.dy() == std::trunc(transform.dy());
     QImage* image = direct ? static_cast<QImage*>(device) : nullptr;
-    if (image && (image->format() == QImage::Format_RGB32 ||
-                  image->format() == QImage::Format_ARGB32_Premultiplied)) {
+    if (image &&
+        (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)) {
         // A widget's painter draws into its window's image at the widget's place, inside the
         // part of the window given to it.
         shift = QPoint(int(transform.dx()), int(transform.dy()));
@@ -292,8 +300,10 @@ void MapRaster::Draw(const QImage& background, QImage& target, QPoint origin, co
     }
     RunBands(count, [&](int band) {
         const int top = area.top() + band * rows;
-        DrawBand(background, target, origin, QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)),
-                 bandSteps.data() + bandStarts[size_t(band)], bandStarts[size_t(band) + 1] - bandStarts[size_t(band)]);
+        DrawBand(background, target, origin,
+                 QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)),
+                 bandSteps.data() + bandStarts[size_t(band)],
+                 bandStarts[size_t(band) + 1] - bandStarts[size_t(band)]);
     });
 }
 
@@ -369,13 +379,15 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
         narrow(step.a.x(), dx, left, right);
         narrow(step.a.y(), dy, top, bottom);
         // Fixed point with 32 fractional bits, rounded to the nearest pixel.
-        const qint64 stepX = length ? (qint64(dx) << 32) / length : 0, stepY = length ? (qint64(dy) << 32) / length : 0;
+        const qint64 stepX = length ? (qint64(dx) << 32) / length : 0,
+                     stepY = length ? (qint64(dy) << 32) / length : 0;
         qint64 x = (qint64(step.a.x()) << 32) + (qint64(1) << 31) + stepX * first;
         qint64 y = (qint64(step.a.y()) << 32) + (qint64(1) << 31) + stepY * first;
         const quint32 pattern = kPatternBits[int(step.dash)];
         const int period = kPatternLength[int(step.dash)];
         int phase = (step.phase + first) % period;
-        for (int i = first; i <= last; ++i, x += stepX, y += stepY, phase = phase + 1 == period ? 0 : phase + 1) {
+        for (int i = first; i <= last;
+             ++i, x += stepX, y += stepY, phase = phase + 1 == period ? 0 : phase + 1) {
             const int px = int(x >> 32), py = int(y >> 32);
             if ((pattern >> phase & 1) && px >= left && px <= right && py >= top && py <= bottom)
                 *at(px, py) = step.colour;

@@ -8,9 +8,9 @@
 class QPainter;
 
 // The moving layers of a map frame as a list of simple steps: premultiplied sprites and
-// two-colour text masks blended at whole pixels, and one-pixel lines with a dash pattern. They are recorded on the GUI thread and
-// then drawn straight into the frame's pixels in bands of rows on every core, each band first
-// taking its rows of the background: the frame is written once, and no per-call painter cost.
+// two-colour text masks blended at whole pixels, and one-pixel lines with a dash pattern. They are recorded
+// on the GUI thread and then drawn straight into the frame's pixels in bands of rows on every core, each band
+// first taking its rows of the background: the frame is written once, and no per-call painter cost.
 class MapRaster {
 public:
     // The dash patterns of the cosmetic pens they stand for: dots 1 on 2 off, dash-dot 4, 2, 1, 2.
@@ -50,8 +50,8 @@ private:
         // A sprite's or mask's first row and bytes a row; null for a line.
         const uchar* bytes;
         qsizetype stride;
-        QPoint a, b; // a sprite's top-left and bottom-right pixels; a line's ends
-        int top, bottom; // the rows it touches
+        QPoint a, b;         // a sprite's top-left and bottom-right pixels; a line's ends
+        int top, bottom;     // the rows it touches
         QRgb colour, shadow; // a line's colour; a text mask's colours
         Dash dash;
         int phase; // where in its pattern a line starts
@@ -62,8 +62,8 @@ private:
     // Draws the view rectangle `area` into `target`, whose pixel (0, 0) is view point `origin`.
     void Draw(const QImage& background, QImage& target, QPoint origin, const QRect& area);
     // Draws the steps `indices[0..count)` into the rows of `band`.
-    void DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& band, const int* indices,
-                  int count) const;
+    void DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& band,
+                  const int* indices, int count) const;
 
     std::vector<Step> steps;
     // The steps of each band: those of band i are bandSteps[bandStarts[i]..bandStarts[i + 1]).

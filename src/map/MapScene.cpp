@@ -116,20 +116,17 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
     for (int i : order) {
         MapItem& item = items[i];
         if (item.onFacet && !item.caption.isEmpty() && reach.contains(item.point))
-            item.label = addLabel(
-                i, item.point,
-                sprites.Label(item.member, item.caption, item.fontName),
-                item.pinned);
+            item.label =
+                addLabel(i, item.point, sprites.Label(item.member, item.caption, item.fontName), item.pinned);
     }
     firstMarkLabel = int(labels.size());
     for (int i : order) {
         MapItem& item = items[i];
         if (item.hasMarker && !item.member->markerText.isEmpty() && reach.contains(item.marker))
-            item.markLabel =
-                addLabel(i, item.marker + QPoint(4, -8),
-                         sprites.Label(reinterpret_cast<const char*>(item.member) + 1,
-                                       item.member->markerText, item.fontName),
-                         false);
+            item.markLabel = addLabel(i, item.marker + QPoint(4, -8),
+                                      sprites.Label(reinterpret_cast<const char*>(item.member) + 1,
+                                                    item.member->markerText, item.fontName),
+                                      false);
     }
     firstOtherLabel = int(labels.size());
     for (MapLabel label : otherLabels) {

@@ -12,7 +12,8 @@
 namespace {
 // The largest difference of any channel between two images of one size.
 int MaxDifference(const QImage& a, const QImage& b) {
-    const QImage left = a.convertToFormat(QImage::Format_ARGB32), right = b.convertToFormat(QImage::Format_ARGB32);
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32),
+                 right = b.convertToFormat(QImage::Format_ARGB32);
     int most = 0;
     for (int y = 0; y < left.height(); ++y)
         for (int x = 0; x < left.width(); ++x) {
@@ -42,10 +43,12 @@ struct Scene {
             for (int y = 0; y < sprite.height(); ++y)
                 for (int x = 0; x < sprite.width(); ++x) {
                     const int alpha = std::array{0, 255, int(random.bounded(256))}[random.bounded(3)];
-                    sprite.setPixel(x, y, qPremultiply(qRgba(random.bounded(256), random.bounded(256),
-                                                             random.bounded(256), alpha)));
+                    sprite.setPixel(x, y,
+                                    qPremultiply(qRgba(random.bounded(256), random.bounded(256),
+                                                       random.bounded(256), alpha)));
                 }
-            sprites.emplace_back(sprite, QPoint(random.bounded(-30, size.width()), random.bounded(-20, size.height())));
+            sprites.emplace_back(
+                sprite, QPoint(random.bounded(-30, size.width()), random.bounded(-20, size.height())));
         }
     }
     void Record(MapRaster& raster) const {
@@ -98,7 +101,8 @@ private slots:
         QTest::addColumn<bool>("scaled");
         QTest::addColumn<bool>("twoRects");
         QTest::newRow("RGB32") << int(QImage::Format_RGB32) << QPoint() << false << false;
-        QTest::newRow("premultiplied ARGB32") << int(QImage::Format_ARGB32_Premultiplied) << QPoint() << false << false;
+        QTest::newRow("premultiplied ARGB32")
+            << int(QImage::Format_ARGB32_Premultiplied) << QPoint() << false << false;
         QTest::newRow("moved") << int(QImage::Format_RGB32) << QPoint(17, 9) << false << false;
         QTest::newRow("RGB16 through scratch") << int(QImage::Format_RGB16) << QPoint() << false << false;
         QTest::newRow("clip of two rectangles") << int(QImage::Format_RGB32) << QPoint() << false << true;
@@ -137,7 +141,8 @@ private slots:
                                  .scaled(scene.background.size())
                                  .convertToFormat(QImage::Format(format));
         expected = expected.convertToFormat(QImage::Format(format));
-        QVERIFY(MaxDifference(drawn.copy(exposed), expected.copy(exposed)) <= (format == QImage::Format_RGB16 ? 8 : 1));
+        QVERIFY(MaxDifference(drawn.copy(exposed), expected.copy(exposed)) <=
+                (format == QImage::Format_RGB16 ? 8 : 1));
         // Outside the exposed rectangle the frame is left as it was.
         QCOMPARE(frame.pixel(shift + QPoint(2 * factor, 1)), frame.pixel(0, 0));
     }
@@ -157,10 +162,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         widget->repaint();
         QVERIFY(widget->painted > 0);
-        const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot =
+            window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shot.pixel(10, 10), QColor(Qt::magenta).rgb());
         QCOMPARE(shot.pixel(200, 170), QColor(Qt::magenta).rgb());
-        QVERIFY(MaxDifference(shot.copy(30, 40, 160, 120), scene.PaintedByThePainter(QRect(0, 0, 160, 120))) <= 1);
+        QVERIFY(MaxDifference(shot.copy(30, 40, 160, 120),
+                              scene.PaintedByThePainter(QRect(0, 0, 160, 120))) <= 1);
     }
 
     // A label's text mask in a member's colours looks like the text drawn in those colours over
@@ -190,7 +197,8 @@ private slots:
         reference.drawText(11, baseline, QStringLiteral("Ann +12"));
         reference.end();
         QVERIFY(frame != background); // something was drawn
-        QVERIFY2(MaxDifference(frame, expected) <= 12, qPrintable(QString::number(MaxDifference(frame, expected))));
+        QVERIFY2(MaxDifference(frame, expected) <= 12,
+                 qPrintable(QString::number(MaxDifference(frame, expected))));
         // The suffix's mask is the same text's.
         QCOMPARE(sprites.SuffixMask(12, "Arial"), sprites.Label(&sprites, " +12", "Arial"));
     }
