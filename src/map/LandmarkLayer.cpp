@@ -116,7 +116,7 @@ void LandmarkLayer::RecordLabels(MapRaster& raster, const MapScene& scene) {
             continue;
         const Landmark& landmark = *mark.landmark;
         const QRgb colour = landmark.colour.isValid() ? landmark.colour.rgb() : qRgb(255, 255, 255);
-        raster.AddTextMask(labelSprites.Label(mark.landmark, landmark.name.toUtf8(), LandmarkLabelFont()),
+        raster.AddMask(labelSprites.Label(mark.landmark, landmark.name.toUtf8(), LandmarkLabelFont()),
                            rect.topLeft() - QPoint(1, 1), colour, qRgb(0, 0, 0));
     }
     // Which landmarks find room changes as members move: their labels are kept a while. Only

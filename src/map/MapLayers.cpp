@@ -14,7 +14,7 @@ void MapLayers::RecordMarks(MapRaster& raster) {
         if (!item.hasMarker)
             continue;
         // A flag on a pole whose foot stands on the marked point: never mistaken for a member.
-        raster.AddSprite(sprites.Flag(item.foreground, item.shadow), item.marker - MapSprites::kFlagFoot);
+        raster.AddMask(sprites.FlagMask(), item.marker - MapSprites::kFlagFoot, item.foreground, item.shadow);
         if (item.markLabel >= 0)
             RecordLabel(raster, item.markLabel);
     }
@@ -64,7 +64,7 @@ void MapLayers::RecordDots(MapRaster& raster) {
         return;
     for (const MapItem& item : scene.items)
         if (!item.pinned && item.onFacet)
-            raster.AddSprite(sprites.Dot(item.foreground, item.shadow), item.point - QPoint(3, 3));
+            raster.AddMask(sprites.DotMask(), item.point - QPoint(3, 3), item.foreground, item.shadow);
 }
 
 void MapLayers::RecordLabels(MapRaster& raster) {
@@ -78,11 +78,11 @@ void MapLayers::RecordLabel(MapRaster& raster, int label) {
     if (placed.group >= 0)
         return;
     const MapItem& item = scene.items[scene.labelItems[label]];
-    raster.AddTextMask(scene.labelSprites[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground,
+    raster.AddMask(scene.labelSprites[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground,
                        item.shadow);
     // " +N" is a mask of its own, so a label whose group changes is not drawn again.
     if (placed.suffixShown)
-        raster.AddTextMask(sprites.SuffixMask(placed.grouped, item.fontName),
+        raster.AddMask(sprites.SuffixMask(placed.grouped, item.fontName),
                            placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground,
                            item.shadow);
 }

@@ -20,7 +20,7 @@ namespace {
 // The patterns as bits, lowest first, and their lengths.
 constexpr quint32 kPatternBits[] = {0x1, 0x1, 0x4f};
 constexpr int kPatternLength[] = {1, 3, 9};
-// A band's rows fit in a core's cache beside the sprites; a band has at least a sprite's height.
+// A band's rows fit in a core's cache beside the masks; a band has at least a label's height.
 constexpr qsizetype kBandBytes = 512 * 1024;
 constexpr int kMinBandRows = 16;
 
@@ -53,15 +53,15 @@ VANTOR_INLINE Pixels Blend(Pixels source, Pixels target) {
     return source + ByteMul(target, BothHalves(255 - (source >> 24)));
 }
 
-// The colours of a text mask, in every lane.
+// The colours of a mask, in every lane.
 struct Tint {
     Pixels foreground, shadow;
 };
 
-// Eight bytes of a text mask.
+// Eight bytes of a mask.
 using MaskBytes = quint8 __attribute__((vector_size(sizeof(Pixels) / 4)));
 
-// A text mask's pixels in their colours, premultiplied: the text's and the shadow's shares
+// A mask's pixels in their colours, premultiplied: the foreground's and the shadow's shares
 // (fifteenths, together at most one) make the alpha.
 VANTOR_INLINE Pixels Tinted(MaskBytes mask, const Tint& tint) {
     const Pixels shares = __builtin_convertvector(mask, Pixels);
@@ -78,63 +78,33 @@ VANTOR_INLINE Pixels Tinted(MaskBytes mask, const Tint& tint) {
 
 constexpr int kVectorPixels = sizeof(Pixels) / 4;
 
-// Blends `count` target pixels with those `source(x, n)` gives: n source pixels from x, the
-// rest of the vector transparent. With `wholeVectors` the last vector may reach past the row:
-// the source's padding is transparent and the target has room there.
-template <typename Source>
-VANTOR_INLINE void BlendPixels(QRgb* target, int count, bool wholeVectors, const Source& source) {
+// Blends `count` pixels of a mask's row in the colours of `tint`. With `wholeVectors` the last
+// vector may reach past the row: the mask's padding is transparent and the target has room there.
+VANTOR_VECTOR_CLONES void BlendMaskRow(QRgb* target, const uchar* row, int count, bool wholeVectors,
+                                       const Tint& tint) {
     int x = 0;
     const int end = wholeVectors ? count : count - count % kVectorPixels;
     for (; x < end; x += kVectorPixels) {
-        Pixels d;
-        std::memcpy(&d, target + x, sizeof d);
-        d = Blend(source(x, kVectorPixels), d);
-        std::memcpy(target + x, &d, sizeof d);
+        MaskBytes mask;
+        Pixels pixels;
+        std::memcpy(&mask, row + x, sizeof mask);
+        std::memcpy(&pixels, target + x, sizeof pixels);
+        pixels = Blend(Tinted(mask, tint), pixels);
+        std::memcpy(target + x, &pixels, sizeof pixels);
     }
     if (x >= count)
         return;
+    // The last few pixels through a vector, the mask's missing bytes transparent.
     const int rest = count - x;
-    Pixels d = {};
+    MaskBytes mask = {};
+    Pixels pixels = {};
+    for (int i = 0; i < rest; ++i) {
+        mask[i] = row[x + i];
+        pixels[i] = target[x + i];
+    }
+    pixels = Blend(Tinted(mask, tint), pixels);
     for (int i = 0; i < rest; ++i)
-        d[i] = target[x + i];
-    d = Blend(source(x, rest), d);
-    for (int i = 0; i < rest; ++i)
-        target[x + i] = d[i];
-}
-
-// The first n elements of a vector from `row + x`, the others zero.
-template <typename Vector, typename Element> VANTOR_INLINE Vector Load(const Element* row, int x, int n) {
-    Vector v = {};
-    if (n == kVectorPixels)
-        std::memcpy(&v, row + x, sizeof v);
-    else
-        for (int i = 0; i < n; ++i)
-            v[i] = row[x + i];
-    return v;
-}
-
-VANTOR_VECTOR_CLONES void BlendSpriteRow(QRgb* target, const QRgb* row, int count, bool wholeVectors) {
-    BlendPixels(
-        target, count,
-        wholeVectors, [row](int x, int n) __attribute__((always_inline)) { return Load<Pixels>(row, x, n); });
-}
-
-VANTOR_VECTOR_CLONES void BlendMaskRow(QRgb* target, const uchar* row, int count, bool wholeVectors,
-                                       const Tint& tint) {
-    BlendPixels(
-        target, count, wholeVectors, [ row, &tint ](int x, int n) __attribute__((always_inline)) {
-            return Tinted(Load<MaskBytes>(row, x, n), tint);
-        });
-}
-
-// A zeroed image whose rows are followed by at least a vector less one of padding.
-QImage NewPadded(QSize size, QImage::Format format, int bytesPerPixel) {
-    const qsizetype stride =
-        (size.width() + 2 * kVectorPixels - 1) / kVectorPixels * kVectorPixels * bytesPerPixel;
-    auto* bytes = static_cast<uchar*>(std::calloc(size_t(stride * std::max(1, size.height())), 1));
-    if (!bytes)
-        return {};
-    return QImage(bytes, size.width(), size.height(), stride, format, std::free, bytes);
+        target[x + i] = pixels[i];
 }
 
 // The bands of a frame, taken in turn by the calling thread and the pool's threads. Held
@@ -179,50 +149,41 @@ template <typename Work> void RunBands(int count, const Work& work) {
 }
 } // namespace
 
-QImage MapRaster::NewSprite(QSize size) {
-    return NewPadded(size, QImage::Format_ARGB32_Premultiplied, 4);
-}
-
-QImage MapRaster::TextMask(const QImage& twoTone) {
+QImage MapRaster::Mask(const QImage& twoTone) {
     const QImage drawn = twoTone.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage mask = NewPadded(drawn.size(), QImage::Format_Grayscale8, 1);
-    for (int y = 0; y < drawn.height() && !mask.isNull(); ++y) {
+    // Each row is followed by at least a vector less one of zeros.
+    const qsizetype stride = (drawn.width() + 2 * kVectorPixels - 1) / kVectorPixels * kVectorPixels;
+    auto* bytes = static_cast<uchar*>(std::calloc(size_t(stride * std::max(1, drawn.height())), 1));
+    if (!bytes)
+        return {};
+    QImage mask(bytes, drawn.width(), drawn.height(), stride, QImage::Format_Grayscale8, std::free, bytes);
+    for (int y = 0; y < drawn.height(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
         uchar* to = mask.scanLine(y);
         for (int x = 0; x < drawn.width(); ++x) {
-            // The shadow's share is what the alpha holds beyond the text's, so both stay
-            // within the alpha.
-            const int text = (qGreen(from[x]) * 15 + 127) / 255;
-            const int shadow = std::max(0, (qAlpha(from[x]) * 15 + 127) / 255 - text);
-            to[x] = uchar(shadow << 4 | text);
+            // The shadow's share is what the alpha holds beyond the foreground's, so both stay
+            // within the alpha, whichever colour was drawn over the other.
+            const int foreground = (qGreen(from[x]) * 15 + 127) / 255;
+            const int shadow = std::max(0, (qAlpha(from[x]) * 15 + 127) / 255 - foreground);
+            to[x] = uchar(shadow << 4 | foreground);
         }
     }
     return mask;
 }
 
-void MapRaster::AddSprite(const QImage& sprite, QPoint at) {
-    Q_ASSERT(sprite.format() == QImage::Format_ARGB32_Premultiplied);
-    AddImage(sprite, at, Kind::Sprite, 0, 0);
-}
-
-void MapRaster::AddTextMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow) {
+void MapRaster::AddMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow) {
     Q_ASSERT(mask.format() == QImage::Format_Grayscale8);
-    AddImage(mask, at, Kind::TextMask, foreground, shadow);
-}
-
-void MapRaster::AddImage(const QImage& image, QPoint at, Kind kind, QRgb foreground, QRgb shadow) {
-    if (image.isNull())
+    if (mask.isNull())
         return;
-    const int bytesPerPixel = kind == Kind::Sprite ? 4 : 1;
-    const qsizetype stride = image.bytesPerLine();
-    steps.push_back({image.constBits(), stride, at, at + QPoint(image.width() - 1, image.height() - 1),
-                     at.y(), at.y() + image.height() - 1, foreground | 0xff000000, shadow | 0xff000000,
-                     Dash::Solid, 0, kind, stride >= (image.width() + kVectorPixels - 1) * bytesPerPixel});
+    const qsizetype stride = mask.bytesPerLine();
+    steps.push_back({mask.constBits(), stride, at, at + QPoint(mask.width() - 1, mask.height() - 1), at.y(),
+                     at.y() + mask.height() - 1, foreground | 0xff000000, shadow | 0xff000000, Dash::Solid, 0,
+                     stride >= mask.width() + kVectorPixels - 1});
 }
 
 void MapRaster::AddLine(QPoint from, QPoint to, QRgb colour, Dash dash) {
     steps.push_back({nullptr, 0, from, to, std::min(from.y(), to.y()), std::max(from.y(), to.y()),
-                     colour | 0xff000000, 0, dash, 0, Kind::Line, false});
+                     colour | 0xff000000, 0, dash, 0, false});
 }
 
 void MapRaster::AddPolyline(const QPoint* points, int count, QRgb colour, Dash dash) {
@@ -320,16 +281,14 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
     for (int y = top; y <= bottom; ++y)
         std::memcpy(at(left, y), reinterpret_cast<const QRgb*>(background.constScanLine(y)) + left,
                     size_t(band.width()) * 4);
-    // The sprites are read from memory the caches lost them to since the last frame: the rows
-    // of the sprite a few steps ahead are asked for while this one blends.
+    // The masks are read from memory the caches lost them to since the last frame: the rows of
+    // the mask a few steps ahead are asked for while this one blends.
     constexpr int kAhead = 4;
     auto prefetch = [&](const Step& step) {
-        if (step.kind == Kind::Line)
+        if (!step.bytes)
             return;
-        const int bytesPerPixel = step.kind == Kind::Sprite ? 4 : 1;
         const int y0 = std::max(top, step.a.y()), y1 = std::min(bottom, step.b.y());
-        const int x0 = (std::max(left, step.a.x()) - step.a.x()) * bytesPerPixel,
-                  x1 = (std::min(right, step.b.x()) - step.a.x()) * bytesPerPixel;
+        const int x0 = std::max(left, step.a.x()) - step.a.x(), x1 = std::min(right, step.b.x()) - step.a.x();
         for (int y = y0; y <= y1; ++y) {
             const uchar* row = step.bytes + qsizetype(y - step.a.y()) * step.stride;
             for (int x = x0; x <= x1; x += 64)
@@ -343,7 +302,7 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
         const Step& step = steps[size_t(*index)];
         if (index + kAhead < indices + count)
             prefetch(steps[size_t(index[kAhead])]);
-        if (step.kind != Kind::Line) {
+        if (step.bytes) {
             const int x0 = std::max(left, step.a.x()), x1 = std::min(right, step.b.x());
             const int y0 = std::max(top, step.a.y()), y1 = std::min(bottom, step.b.y());
             const int count = x1 - x0 + 1;
@@ -352,11 +311,7 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
             const Tint tint{Pixels{} + step.colour, Pixels{} + step.shadow};
             for (int y = y0; y <= y1 && x0 <= x1; ++y) {
                 const uchar* row = step.bytes + qsizetype(y - step.a.y()) * step.stride;
-                if (step.kind == Kind::Sprite)
-                    BlendSpriteRow(at(x0, y), reinterpret_cast<const QRgb*>(row) + (x0 - step.a.x()), count,
-                                   wholeVectors);
-                else
-                    BlendMaskRow(at(x0, y), row + (x0 - step.a.x()), count, wholeVectors, tint);
+                BlendMaskRow(at(x0, y), row + (x0 - step.a.x()), count, wholeVectors, tint);
             }
             continue;
         }

@@ -7,31 +7,29 @@
 
 class QPainter;
 
-// The moving layers of a map frame as a list of simple steps: premultiplied sprites and
-// two-colour text masks blended at whole pixels, and one-pixel lines with a dash pattern. They are recorded
-// on the GUI thread and then drawn straight into the frame's pixels in bands of rows on every core, each band
-// first taking its rows of the background: the frame is written once, and no per-call painter cost.
+// The moving layers of a map frame as a list of simple steps: two-colour masks blended at whole
+// pixels and one-pixel lines with a dash pattern. They are
+// recorded on the GUI thread and then drawn straight into the frame's pixels in bands of rows
+// on every core, each band first taking its rows of the background: the frame is written once,
+// and no per-call painter cost.
 class MapRaster {
 public:
     // The dash patterns of the cosmetic pens they stand for: dots 1 on 2 off, dash-dot 4, 2, 1, 2.
     enum class Dash : quint8 { Solid, Dot, DashDot };
 
-    // A transparent premultiplied sprite whose rows are padded, so that they are blended in
-    // whole vectors; the padding must stay transparent (draw only inside the image).
-    static QImage NewSprite(QSize size);
-    // Text as a mask of a byte a pixel, a quarter of a sprite's memory and drawn in any two
-    // colours: `twoTone` is the text drawn in pure green over its shadow in pure red on
-    // transparent. Each byte holds the text's share of the pixel in its low four bits and the
-    // shadow's in its high four, in fifteenths; rows padded as a sprite's.
-    static QImage TextMask(const QImage& twoTone);
+    // A picture of two colours (a label's text over its shadow, a dot, a flag) as a mask of a
+    // byte a pixel, a quarter of a premultiplied image's memory and drawn in any two colours:
+    // `twoTone` is the picture drawn in pure green (the foreground) and pure red (the shadow) on
+    // transparent. Each byte holds the foreground's share of the pixel in its low four bits and
+    // the shadow's in its high four, in fifteenths. Each row is followed by transparent padding,
+    // so that rows are blended in whole vectors.
+    static QImage Mask(const QImage& twoTone);
 
     void Clear() { steps.clear(); }
-    // A premultiplied sprite with its top-left pixel at `at`. Its pixels are read when the
-    // frame is drawn: the image's data must live until then (the sprite caches keep it).
-    void AddSprite(const QImage& sprite, QPoint at);
-    // A text mask (TextMask) drawn in a foreground and a shadow colour; its bytes are read
-    // when the frame is drawn, as a sprite's.
-    void AddTextMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow);
+    // A mask (Mask) with its top-left pixel at `at`, in a foreground and a shadow colour. Its
+    // bytes are read when the frame is drawn: the image's data must live until then (the
+    // sprite caches keep it).
+    void AddMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow);
     // A line from `from` to `to`, both ends included, in an opaque colour.
     void AddLine(QPoint from, QPoint to, QRgb colour, Dash dash = Dash::Solid);
     // Lines through `points` in turn, the pattern running on from one to the next.
@@ -45,20 +43,17 @@ public:
     void Paint(QPainter& painter, const QImage& background, const QRect& exposed);
 
 private:
-    enum class Kind : quint8 { Line, Sprite, TextMask };
     struct Step {
-        // A sprite's or mask's first row and bytes a row; null for a line.
+        // A mask's first row and bytes a row; null for a line.
         const uchar* bytes;
         qsizetype stride;
-        QPoint a, b;         // a sprite's top-left and bottom-right pixels; a line's ends
+        QPoint a, b;         // a mask's top-left and bottom-right pixels; a line's ends
         int top, bottom;     // the rows it touches
-        QRgb colour, shadow; // a line's colour; a text mask's colours
+        QRgb colour, shadow; // a line's colour; a mask's colours
         Dash dash;
-        int phase; // where in its pattern a line starts
-        Kind kind;
-        bool padded; // made by NewSprite or TextMask: whole vectors may be read
+        int phase;   // where in its pattern a line starts
+        bool padded; // made by Mask: whole vectors may be read
     };
-    void AddImage(const QImage& image, QPoint at, Kind kind, QRgb foreground, QRgb shadow);
     // Draws the view rectangle `area` into `target`, whose pixel (0, 0) is view point `origin`.
     void Draw(const QImage& background, QImage& target, QPoint origin, const QRect& area);
     // Draws the steps `indices[0..count)` into the rows of `band`.

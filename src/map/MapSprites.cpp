@@ -53,40 +53,34 @@ QImage MapSprites::DrawText(const QString& shown, const QByteArray& fontName) {
     painter.setPen(QColor(0, 255, 0));
     painter.drawText(1, baseline, shown);
     painter.end();
-    return MapRaster::TextMask(twoTone);
+    return MapRaster::Mask(twoTone);
 }
 
-const QImage& MapSprites::Dot(QRgb foreground, QRgb shadow) {
-    const quint64 key = (quint64(foreground) << 32) | shadow;
-    auto it = dots.find(key);
-    if (it != dots.end())
-        return *it;
-    QImage image = MapRaster::NewSprite({7, 7});
-    QPainter painter(&image);
+QImage MapSprites::DrawDot() {
+    QImage twoTone(7, 7, QImage::Format_ARGB32_Premultiplied);
+    twoTone.fill(Qt::transparent);
+    QPainter painter(&twoTone);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(foreground));
-    painter.setBrush(QColor(shadow));
+    painter.setPen(QColor(0, 255, 0));
+    painter.setBrush(QColor(255, 0, 0));
     painter.drawEllipse(QRectF(0.5, 0.5, 6, 6));
     painter.end();
-    return *dots.insert(key, image);
+    return MapRaster::Mask(twoTone);
 }
 
-const QImage& MapSprites::Flag(QRgb foreground, QRgb shadow) {
-    const quint64 key = (quint64(foreground) << 32) | shadow;
-    auto it = flags.find(key);
-    if (it != flags.end())
-        return *it;
-    QImage image = MapRaster::NewSprite({12, 17});
-    QPainter painter(&image);
+QImage MapSprites::DrawFlag() {
+    QImage twoTone(12, 17, QImage::Format_ARGB32_Premultiplied);
+    twoTone.fill(Qt::transparent);
+    QPainter painter(&twoTone);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(shadow), 1));
-    painter.setBrush(QColor(foreground));
+    painter.setPen(QPen(QColor(255, 0, 0), 1));
+    painter.setBrush(QColor(0, 255, 0));
     const QPointF pennant[3] = {{1.5, 0.5}, {11.5, 4}, {1.5, 7.5}};
     painter.drawPolygon(pennant, 3);
-    painter.setPen(QPen(QColor(shadow), 2));
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
     painter.drawLine(QPointF(1, 0), QPointF(1, 16));
     painter.end();
-    return *flags.insert(key, image);
+    return MapRaster::Mask(twoTone);
 }
 
 void MapSprites::Sweep() {

@@ -13,21 +13,21 @@ QRgb WireColour(uint32_t colour);
 // with a 16-pixel cell; always weight 600.
 QFont LabelFont(const QByteArray& fontName);
 
-// Member labels and dots drawn once into small images and blended at whole pixels. Labels are
-// colourless text masks (MapRaster::TextMask), coloured as they are blended: the text over a
-// one-pixel shadow left-and-down and right-and-up of it. A label is drawn again only when its
-// text or font changes.
+// Member labels, dots and quick-mark flags drawn once into small colourless masks
+// (MapRaster::Mask), coloured in the member's foreground and shadow colours as they are blended
+// at whole pixels. A label is its text over a one-pixel shadow left-and-down and right-and-up of
+// it, drawn again only when its text or font changes.
 class MapSprites {
 public:
-    // A label's text mask; its pixel (1, 1) is where the text starts.
+    // A label's mask; its pixel (1, 1) is where the text starts.
     const QImage& Label(const void* owner, const QByteArray& text, const QByteArray& fontName);
-    // The " +N" that follows a label others joined, as a text mask in the label's font; a few
-    // serve every member.
+    // The " +N" that follows a label others joined, as a mask in the label's font; a few serve
+    // every member.
     const QImage& SuffixMask(int count, const QByteArray& fontName);
     // The 7 x 7 circle of a position, outlined in the foreground and filled with the shadow colour.
-    const QImage& Dot(QRgb foreground, QRgb shadow);
+    const QImage& DotMask() const { return dot; }
     // A quick mark's flag: a pole with a pennant in the foreground colour, edged in the shadow.
-    const QImage& Flag(QRgb foreground, QRgb shadow);
+    const QImage& FlagMask() const { return flag; }
     // The flag's pixel that stands on the marked point.
     static constexpr QPoint kFlagFoot{1, 15};
     // Drops the labels not asked for since the last sweep (and suffix masks past a bound).
@@ -36,6 +36,8 @@ public:
 
 private:
     static QImage DrawText(const QString& text, const QByteArray& fontName);
+    static QImage DrawDot();
+    static QImage DrawFlag();
 
     struct CachedLabel {
         QByteArray text, fontName;
@@ -44,6 +46,6 @@ private:
     };
     using Cache = QHash<const void*, CachedLabel>;
     Cache labels;
-    QHash<quint64, QImage> dots, flags;
+    const QImage dot = DrawDot(), flag = DrawFlag();
     QHash<std::pair<int, QByteArray>, QImage> suffixMasks;
 };

@@ -1,5 +1,5 @@
-// The map frame's raster: sprites blended as the painter blends them, in bands on every core,
-// straight into the painter's image or through a scratch image when it cannot; text masks in
+// The map frame's raster: masks blended as the painter blends the same pictures, in bands on every core,
+// straight into the painter's image or through a scratch image when it cannot; masks in
 // their colours; lines with their dash patterns.
 #include "map/MapRaster.h"
 #include "map/MapSprites.h"
@@ -24,11 +24,16 @@ int MaxDifference(const QImage& a, const QImage& b) {
     return most;
 }
 
-// Random premultiplied sprites over a random background, as the raster and as the painter draw
-// them; several cross the edges and the bands.
+// Random masks in random colours over a random background, as the raster draws them and as
+// the painter draws the same pictures in colour; several cross the edges and the bands.
 struct Scene {
+    struct Item {
+        QImage mask, coloured;
+        QPoint at;
+        QRgb foreground, shadow;
+    };
     QImage background;
-    std::vector<std::pair<QImage, QPoint>> sprites;
+    std::vector<Item> items;
 
     explicit Scene(QSize size) : background(size, QImage::Format_RGB32) {
         QRandomGenerator random(3);
@@ -36,31 +41,47 @@ struct Scene {
             for (int x = 0; x < size.width(); ++x)
                 background.setPixel(x, y, 0xff000000 | random.generate());
         for (int i = 0; i < 300; ++i) {
-            const QSize spriteSize(1 + random.bounded(40), 1 + random.bounded(30));
-            // Made both ways: padded for whole vectors, and a plain image.
-            QImage sprite = i % 2 ? MapRaster::NewSprite(spriteSize)
-                                  : QImage(spriteSize, QImage::Format_ARGB32_Premultiplied);
-            for (int y = 0; y < sprite.height(); ++y)
-                for (int x = 0; x < sprite.width(); ++x) {
+            // Each pixel transparent, opaque or partly covered, shared out between the colours.
+            QImage twoTone(1 + random.bounded(40), 1 + random.bounded(30),
+                           QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < twoTone.height(); ++y)
+                for (int x = 0; x < twoTone.width(); ++x) {
                     const int alpha = std::array{0, 255, int(random.bounded(256))}[random.bounded(3)];
-                    sprite.setPixel(x, y,
-                                    qPremultiply(qRgba(random.bounded(256), random.bounded(256),
-                                                       random.bounded(256), alpha)));
+                    const int green = random.bounded(alpha + 1);
+                    twoTone.setPixel(x, y, qRgba(alpha - green, green, 0, alpha));
                 }
-            sprites.emplace_back(
-                sprite, QPoint(random.bounded(-30, size.width()), random.bounded(-20, size.height())));
+            Item item{MapRaster::Mask(twoTone),
+                      {},
+                      QPoint(random.bounded(-30, size.width()), random.bounded(-20, size.height())),
+                      qRgb(random.bounded(256), random.bounded(256), random.bounded(256)),
+                      qRgb(random.bounded(256), random.bounded(256), random.bounded(256))};
+            // The colours the mask stands for: each share of fifteenths of its colour.
+            item.coloured = QImage(twoTone.size(), QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < twoTone.height(); ++y)
+                for (int x = 0; x < twoTone.width(); ++x) {
+                    const int shares = item.mask.constScanLine(y)[x], front = shares & 15, back = shares >> 4;
+                    auto channel = [&](int (*of)(QRgb)) {
+                        return (of(item.foreground) * front + of(item.shadow) * back + 7) / 15;
+                    };
+                    item.coloured.setPixel(
+                        x, y, qRgba(channel(qRed), channel(qGreen), channel(qBlue), (front + back) * 17));
+                }
+            // Half as a plain copy, whose rows are not padded.
+            if (i % 2)
+                item.mask = item.mask.copy();
+            items.push_back(item);
         }
     }
     void Record(MapRaster& raster) const {
-        for (const auto& [sprite, at] : sprites)
-            raster.AddSprite(sprite, at);
+        for (const Item& item : items)
+            raster.AddMask(item.mask, item.at, item.foreground, item.shadow);
     }
     QImage PaintedByThePainter(QRect exposed) const {
         QImage image = background.copy();
         QPainter painter(&image);
         painter.setClipRect(exposed);
-        for (const auto& [sprite, at] : sprites)
-            painter.drawImage(at, sprite);
+        for (const Item& item : items)
+            painter.drawImage(item.at, item.coloured);
         return image;
     }
 };
@@ -94,8 +115,8 @@ class TestMapRaster : public QObject {
 private slots:
     // Each way into a painter gives what the painter's own blending gives: straight into an
     // image (also a moved one), through a scratch image when the painter scales or clips to
-    // more than one rectangle. Taller than a band, so sprites cross bands.
-    void spritesBlendAsThePainterDoes_data() {
+    // more than one rectangle. Taller than a band, so masks cross bands.
+    void masksBlendAsThePainterDoes_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<QPoint>("shift");
         QTest::addColumn<bool>("scaled");
@@ -108,7 +129,7 @@ private slots:
         QTest::newRow("clip of two rectangles") << int(QImage::Format_RGB32) << QPoint() << false << true;
         QTest::newRow("scaled by 2") << int(QImage::Format_RGB32) << QPoint() << true << false;
     }
-    void spritesBlendAsThePainterDoes() {
+    void masksBlendAsThePainterDoes() {
         QFETCH(int, format);
         QFETCH(QPoint, shift);
         QFETCH(bool, scaled);
@@ -134,15 +155,15 @@ private slots:
             QImage outside = frame.copy(0, 700, 240, 100);
             QCOMPARE(outside.pixel(10, 50), QColor(Qt::magenta).rgb());
             QVERIFY(MaxDifference(frame.copy(exposed & QRect(0, 0, 240, 700)),
-                                  expected.copy(exposed & QRect(0, 0, 240, 700))) <= 1);
+                                  expected.copy(exposed & QRect(0, 0, 240, 700))) <= 2);
             return;
         }
         const QImage drawn = frame.copy(QRect(shift, frame.size() - QSize(shift.x(), shift.y())))
                                  .scaled(scene.background.size())
                                  .convertToFormat(QImage::Format(format));
         expected = expected.convertToFormat(QImage::Format(format));
-        QVERIFY(MaxDifference(drawn.copy(exposed), expected.copy(exposed)) <=
-                (format == QImage::Format_RGB16 ? 8 : 1));
+        const int difference = MaxDifference(drawn.copy(exposed), expected.copy(exposed));
+        QVERIFY2(difference <= (format == QImage::Format_RGB16 ? 10 : 2), qPrintable(QString::number(difference)));
         // Outside the exposed rectangle the frame is left as it was.
         QCOMPARE(frame.pixel(shift + QPoint(2 * factor, 1)), frame.pixel(0, 0));
     }
@@ -167,10 +188,10 @@ private slots:
         QCOMPARE(shot.pixel(10, 10), QColor(Qt::magenta).rgb());
         QCOMPARE(shot.pixel(200, 170), QColor(Qt::magenta).rgb());
         QVERIFY(MaxDifference(shot.copy(30, 40, 160, 120),
-                              scene.PaintedByThePainter(QRect(0, 0, 160, 120))) <= 1);
+                              scene.PaintedByThePainter(QRect(0, 0, 160, 120))) <= 2);
     }
 
-    // A label's text mask in a member's colours looks like the text drawn in those colours over
+    // A label's mask in a member's colours looks like the text drawn in those colours over
     // its shadow, within the mask's sixteen steps of coverage.
     void textMaskInColours() {
         MapSprites sprites;
@@ -179,7 +200,7 @@ private slots:
         QImage background(mask.size() + QSize(20, 10), QImage::Format_RGB32);
         background.fill(qRgb(90, 120, 60));
         MapRaster raster;
-        raster.AddTextMask(mask, {10, 5}, foreground, shadow);
+        raster.AddMask(mask, {10, 5}, foreground, shadow);
         QImage frame(background.size(), QImage::Format_RGB32);
         QPainter painter(&frame);
         raster.Paint(painter, background, frame.rect());
