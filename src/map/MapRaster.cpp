@@ -2,7 +2,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
-#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>

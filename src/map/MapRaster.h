@@ -34,7 +34,6 @@ public:
     void AddLine(QPoint from, QPoint to, QRgb colour, Dash dash = Dash::Solid);
     // Lines through `points` in turn, the pattern running on from one to the next.
     void AddPolyline(const QPoint* points, int count, QRgb colour, Dash dash);
-    qsizetype StepCount() const { return qsizetype(steps.size()); }
 
     // Draws the exposed view rectangle into a painter: the background's pixels of it, then the
     // steps. Straight into the painter's image where it is one (RGB32 or premultiplied ARGB32,
