@@ -117,10 +117,10 @@ void LandmarkLayer::RecordLabels(MapRaster& raster, const MapScene& scene) {
         const Landmark& landmark = *mark.landmark;
         const QRgb colour = landmark.colour.isValid() ? landmark.colour.rgb() : qRgb(255, 255, 255);
         raster.AddMask(labelSprites.Label(mark.landmark, landmark.name.toUtf8(), LandmarkLabelFont()),
-                           rect.topLeft() - QPoint(1, 1), colour, qRgb(0, 0, 0));
+                       rect.topLeft() - QPoint(1, 1), colour, qRgb(0, 0, 0));
     }
     // Which landmarks find room changes as members move: their labels are kept a while. Only
-    // those not asked for this frame go, so the raster's sprites stay.
+    // those not asked for this frame go, so the masks the raster will read stay.
     if (labelSprites.LabelCount() > kKeptLabels)
         labelSprites.Sweep();
 }

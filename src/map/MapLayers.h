@@ -7,8 +7,8 @@ class MapRaster;
 class QPainter;
 
 // The member layers of a map view, each recording every item of the scene into the frame's
-// raster: quick marks, trails and vectors, dots, labels. Labels, dots and flags are sprites,
-// blended at whole pixels. The arrows of members pinned to the edge are drawn smooth, above it.
+// raster: quick marks, trails and vectors, dots, labels. Labels, dots and flags are masks
+// coloured in the member's colours, blended at whole pixels. The arrows of members pinned to the edge are drawn smooth, above it.
 class MapLayers {
 public:
     MapScene scene;

@@ -28,7 +28,7 @@ public:
     void Clear() { steps.clear(); }
     // A mask (Mask) with its top-left pixel at `at`, in a foreground and a shadow colour. Its
     // bytes are read when the frame is drawn: the image's data must live until then (the
-    // sprite caches keep it).
+    // MapSprites caches keep it).
     void AddMask(const QImage& mask, QPoint at, QRgb foreground, QRgb shadow);
     // A line from `from` to `to`, both ends included, in an opaque colour.
     void AddLine(QPoint from, QPoint to, QRgb colour, Dash dash = Dash::Solid);

@@ -44,8 +44,7 @@ private:
         QImage image;
         bool used = false;
     };
-    using Cache = QHash<const void*, CachedLabel>;
-    Cache labels;
+    QHash<const void*, CachedLabel> labels;
     const QImage dot = DrawDot(), flag = DrawFlag();
     QHash<std::pair<int, QByteArray>, QImage> suffixMasks;
 };

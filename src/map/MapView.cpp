@@ -581,7 +581,7 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
     raster.Paint(painter, background, exposed);
     clock.Lap(&MapLayerTimes::draw);
     layers.DrawEdgeArrows(painter);
-    // The sprites drawn are dropped only now: the raster read their pixels.
+    // Labels not drawn are dropped only now, after the raster has read the masks.
     layers.sprites.Sweep();
     DrawClothHint(painter);
     if (services.settings->OverlayChat)
