@@ -52,58 +52,86 @@ VANTOR_INLINE Pixels Blend(Pixels source, Pixels target) {
     return source + ByteMul(target, BothHalves(255 - (source >> 24)));
 }
 
-// The colours of a mask, in every lane.
-struct Tint {
-    Pixels foreground, shadow;
+// A mask's colours at each of the sixteen shares: entry i is the colour at alpha i / 15,
+// premultiplied, the first eight in `low` and the rest in `high`.
+struct ShareColours {
+    Pixels low, high;
 };
 
-// Eight bytes of a mask.
-using MaskBytes = quint8 __attribute__((vector_size(sizeof(Pixels) / 4)));
+VANTOR_INLINE ShareColours SharesOf(QRgb colour) {
+    constexpr Pixels kLow = {0, 17, 34, 51, 68, 85, 102, 119};
+    const Pixels opaque = Pixels{} + colour;
+    return {ByteMul(opaque, BothHalves(kLow)), ByteMul(opaque, BothHalves(kLow + 136))};
+}
+
+// The foreground's and the shadow's colours at every share.
+struct Tint {
+    ShareColours foreground, shadow;
+};
+
+// Eight bytes of a mask, one in the low byte of each pixel's lane: both halves of the eight
+// bytes in every lane, each lane shifted to its own byte.
+VANTOR_INLINE Pixels MaskLanes(const uchar* bytes) {
+    quint64 eight;
+    std::memcpy(&eight, bytes, sizeof eight);
+    using Quads = quint64 __attribute__((vector_size(sizeof(Pixels))));
+    const Pixels both = Pixels(Quads{} + eight);
+    const Pixels spread = __builtin_shufflevector(both, both, 0, 0, 0, 0, 1, 1, 1, 1);
+    return spread >> Pixels{0, 8, 16, 24, 0, 8, 16, 24} & 0xff;
+}
 
 // A mask's pixels in their colours, premultiplied: the foreground's and the shadow's shares
-// (fifteenths, together at most one) make the alpha.
-VANTOR_INLINE Pixels Tinted(MaskBytes mask, const Tint& tint) {
-    const Pixels shares = __builtin_convertvector(mask, Pixels);
-    return ByteMul(tint.foreground, BothHalves((shares & 0xf) * 17)) +
-           ByteMul(tint.shadow, BothHalves((shares >> 4) * 17));
+// (fifteenths, together at most one) pick their colours, whose sum is the pixel. No channel
+// passes 255: a colour at share i is at most 17 i in each channel.
+VANTOR_INLINE Pixels Tinted(Pixels mask, const Tint& tint) {
+    return __builtin_shuffle(tint.foreground.low, tint.foreground.high, mask & 0xf) +
+           __builtin_shuffle(tint.shadow.low, tint.shadow.high, mask >> 4);
 }
 
 // Built for the processor's widest vectors where the compiler can choose at run time.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VANTOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define VANTOR_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define VANTOR_VECTOR_CLONES
 #endif
 
 constexpr int kVectorPixels = sizeof(Pixels) / 4;
 
-// Blends `count` pixels of a mask's row in the colours of `tint`. With `wholeVectors` the last
-// vector may reach past the row: the mask's padding is transparent and the target has room there.
-VANTOR_VECTOR_CLONES void BlendMaskRow(QRgb* target, const uchar* row, int count, bool wholeVectors,
-                                       const Tint& tint) {
-    int x = 0;
-    const int end = wholeVectors ? count : count - count % kVectorPixels;
-    for (; x < end; x += kVectorPixels) {
-        MaskBytes mask;
-        Pixels pixels;
-        std::memcpy(&mask, row + x, sizeof mask);
-        std::memcpy(&pixels, target + x, sizeof pixels);
-        pixels = Blend(Tinted(mask, tint), pixels);
-        std::memcpy(target + x, &pixels, sizeof pixels);
+// Blends `width` x `height` pixels of a mask, from `mask` on, into `target`, in a foreground and
+// a shadow colour. With `wholeVectors` the last vector of a row may reach past it: the mask's
+// padding is transparent and the target has room there. The colours' tables are made here, in
+// the processor's own vectors, once for all rows.
+VANTOR_VECTOR_CLONES void BlendMask(uchar* target, qsizetype targetStride, const uchar* mask, qsizetype maskStride,
+                                    int width, int height, bool wholeVectors, QRgb foreground, QRgb shadow) {
+    const Tint tint{SharesOf(foreground), SharesOf(shadow)};
+    const int end = wholeVectors ? width : width - width % kVectorPixels;
+    for (int y = 0; y < height; ++y, target += targetStride, mask += maskStride) {
+        auto* pixelsAt = reinterpret_cast<QRgb*>(target);
+        int x = 0;
+        for (; x < end; x += kVectorPixels) {
+            quint64 eight;
+            std::memcpy(&eight, mask + x, sizeof eight);
+            if (!eight)
+                continue; // eight transparent pixels, a third of a label's
+            Pixels pixels;
+            std::memcpy(&pixels, pixelsAt + x, sizeof pixels);
+            pixels = Blend(Tinted(MaskLanes(mask + x), tint), pixels);
+            std::memcpy(pixelsAt + x, &pixels, sizeof pixels);
+        }
+        if (x >= width)
+            continue;
+        // The last few pixels through a vector, the mask's missing bytes transparent.
+        const int rest = width - x;
+        uchar bytes[kVectorPixels] = {};
+        Pixels pixels = {};
+        for (int i = 0; i < rest; ++i) {
+            bytes[i] = mask[x + i];
+            pixels[i] = pixelsAt[x + i];
+        }
+        pixels = Blend(Tinted(MaskLanes(bytes), tint), pixels);
+        for (int i = 0; i < rest; ++i)
+            pixelsAt[x + i] = pixels[i];
     }
-    if (x >= count)
-        return;
-    // The last few pixels through a vector, the mask's missing bytes transparent.
-    const int rest = count - x;
-    MaskBytes mask = {};
-    Pixels pixels = {};
-    for (int i = 0; i < rest; ++i) {
-        mask[i] = row[x + i];
-        pixels[i] = target[x + i];
-    }
-    pixels = Blend(Tinted(mask, tint), pixels);
-    for (int i = 0; i < rest; ++i)
-        target[x + i] = pixels[i];
 }
 
 // The bands of a frame, taken in turn by the calling thread and the pool's threads. Held
@@ -280,9 +308,10 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
     for (int y = top; y <= bottom; ++y)
         std::memcpy(at(left, y), reinterpret_cast<const QRgb*>(background.constScanLine(y)) + left,
                     size_t(band.width()) * 4);
-    // The masks are read from memory the caches lost them to since the last frame: the rows of
-    // the mask a few steps ahead are asked for while this one blends.
-    constexpr int kAhead = 4;
+    // The steps and their masks are read from memory the caches lost them to since they were
+    // recorded: the rows of the mask a few steps ahead are asked for while this one blends, and
+    // the step itself some more steps ahead, to be there when its rows are asked for.
+    constexpr int kAhead = 4, kStepAhead = 16;
     auto prefetch = [&](const Step& step) {
         if (!step.bytes)
             return;
@@ -299,6 +328,8 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
         prefetch(steps[size_t(indices[i])]);
     for (const int* index = indices; index != indices + count; ++index) {
         const Step& step = steps[size_t(*index)];
+        if (index + kStepAhead < indices + count)
+            __builtin_prefetch(&steps[size_t(index[kStepAhead])]);
         if (index + kAhead < indices + count)
             prefetch(steps[size_t(index[kAhead])]);
         if (step.bytes) {
@@ -307,11 +338,10 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
             const int count = x1 - x0 + 1;
             const bool wholeVectors =
                 step.padded && x0 + (count + kVectorPixels - 1) / kVectorPixels * kVectorPixels - 1 <= right;
-            const Tint tint{Pixels{} + step.colour, Pixels{} + step.shadow};
-            for (int y = y0; y <= y1 && x0 <= x1; ++y) {
-                const uchar* row = step.bytes + qsizetype(y - step.a.y()) * step.stride;
-                BlendMaskRow(at(x0, y), row + (x0 - step.a.x()), count, wholeVectors, tint);
-            }
+            if (x0 <= x1 && y0 <= y1)
+                BlendMask(reinterpret_cast<uchar*>(at(x0, y0)), bytesPerLine,
+                          step.bytes + qsizetype(y0 - step.a.y()) * step.stride + (x0 - step.a.x()), step.stride,
+                          count, y1 - y0 + 1, wholeVectors, step.colour, step.shadow);
             continue;
         }
         if (std::max(step.a.x(), step.b.x()) < left || std::min(step.a.x(), step.b.x()) > right)
