@@ -4,7 +4,6 @@
 #include "landmarks/Landmark.h"
 #include "landmarks/LandmarkStore.h"
 
-#include "map/MapRaster.h"
 #include "map/MapScene.h"
 #include "map/MapSprites.h"
 #include "map/MapViewport.h"
@@ -109,15 +108,15 @@ QSize LandmarkLayer::LabelSize(const Landmark& landmark) {
     return entry.size;
 }
 
-void LandmarkLayer::RecordLabels(MapRaster& raster, const MapScene& scene) {
+void LandmarkLayer::RecordLabels(MapRaster::Layer& layer, const MapScene& scene) {
     for (const Mark& mark : marks) {
         const QRect rect = mark.label >= 0 ? scene.OtherLabelRect(mark.label) : QRect();
         if (rect.isEmpty())
             continue;
         const Landmark& landmark = *mark.landmark;
         const QRgb colour = landmark.colour.isValid() ? landmark.colour.rgb() : qRgb(255, 255, 255);
-        raster.AddMask(labelSprites.Label(mark.landmark, landmark.name.toUtf8(), LandmarkLabelFont()),
-                       rect.topLeft() - QPoint(1, 1), colour, qRgb(0, 0, 0));
+        layer.AddMask(labelSprites.Label(mark.landmark, landmark.name.toUtf8(), LandmarkLabelFont()),
+                      rect.topLeft() - QPoint(1, 1), colour, qRgb(0, 0, 0));
     }
     // Which landmarks find room changes as members move: their labels are kept a while. Only
     // those not asked for this frame go, so the masks the raster will read stay.

@@ -1,6 +1,7 @@
 #pragma once
 #include "map/LandmarkIconImages.h"
 #include "map/MapLabelPlacer.h"
+#include "map/MapRaster.h"
 #include "map/MapSprites.h"
 #include <QFontMetrics>
 #include <QHash>
@@ -12,7 +13,6 @@
 #include <vector>
 
 class LandmarkStore;
-class MapRaster;
 class MapScene;
 class MapViewport;
 class QPainter;
@@ -55,7 +55,7 @@ public:
     void DrawIcons(QPainter& painter);
     // The labels to place after the members' (the scene's other labels), and drawing those placed.
     const std::vector<MapLabel>& Labels() const { return ownLabels; }
-    void RecordLabels(MapRaster& raster, const MapScene& scene);
+    void RecordLabels(MapRaster::Layer& layer, const MapScene& scene);
     // The landmark whose icon or label is at a view point (the one drawn on top); null for none.
     const Landmark* At(QPoint viewPoint, const MapScene& scene) const;
 

@@ -1,6 +1,5 @@
 #include "map/MapLayers.h"
 #include "chat/ChannelMember.h"
-#include "map/MapRaster.h"
 #include <QPainter>
 #include <cmath>
 
@@ -9,18 +8,18 @@ namespace {
 constexpr double kSolidVectorLength = 75;
 } // namespace
 
-void MapLayers::RecordMarks(MapRaster& raster) {
+void MapLayers::RecordMarks(MapRaster::Layer& layer) {
     for (const MapItem& item : scene.items) {
         if (!item.hasMarker)
             continue;
         // A flag on a pole whose foot stands on the marked point: never mistaken for a member.
-        raster.AddMask(sprites.FlagMask(), item.marker - MapSprites::kFlagFoot, item.foreground, item.shadow);
+        layer.AddMask(sprites.FlagMask(), item.marker - MapSprites::kFlagFoot, item.foreground, item.shadow);
         if (item.markLabel >= 0)
-            RecordLabel(raster, item.markLabel);
+            RecordLabel(layer, item.markLabel);
     }
 }
 
-void MapLayers::RecordTrails(MapRaster& raster, int trailLength) {
+void MapLayers::RecordTrails(MapRaster::Layer& layer, int trailLength) {
     // The arrowhead: two strokes of 6 pixels, 25 degrees off the line.
     static const double headCos = 6 * std::cos(0.44), headSin = 6 * std::sin(0.44);
     QPoint run[5];
@@ -35,7 +34,7 @@ void MapLayers::RecordTrails(MapRaster& raster, int trailLength) {
                     run[points++] = item.trail[i - 1];
                 run[points++] = item.trail[i];
             } else if (points > 0) {
-                raster.AddPolyline(run, points, item.foreground, MapRaster::Dash::Dot);
+                layer.AddPolyline(run, points, item.foreground, MapRaster::Dash::Dot);
                 points = 0;
             }
         }
@@ -46,45 +45,43 @@ void MapLayers::RecordTrails(MapRaster& raster, int trailLength) {
             continue;
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double length = std::hypot(dx, dy);
-        raster.AddLine(a, b, item.foreground,
-                       length > kSolidVectorLength ? MapRaster::Dash::DashDot : MapRaster::Dash::Solid);
+        layer.AddLine(a, b, item.foreground,
+                      length > kSolidVectorLength ? MapRaster::Dash::DashDot : MapRaster::Dash::Solid);
         if (length >= 1) {
             // The direction back along the vector, turned 25 degrees either way.
             const double ux = dx / length, uy = dy / length;
             const QPointF left(b.x() - ux * headCos - uy * headSin, b.y() - uy * headCos + ux * headSin);
             const QPointF right(b.x() - ux * headCos + uy * headSin, b.y() - uy * headCos - ux * headSin);
-            raster.AddLine(b, left.toPoint(), item.foreground);
-            raster.AddLine(b, right.toPoint(), item.foreground);
+            layer.AddLine(b, left.toPoint(), item.foreground);
+            layer.AddLine(b, right.toPoint(), item.foreground);
         }
     }
 }
 
-void MapLayers::RecordDots(MapRaster& raster) {
+void MapLayers::RecordDots(MapRaster::Layer& layer) {
     if (!showDot)
         return;
     for (const MapItem& item : scene.items)
         if (!item.pinned && item.onFacet)
-            raster.AddMask(sprites.DotMask(), item.point - QPoint(3, 3), item.foreground, item.shadow);
+            layer.AddMask(sprites.DotMask(), item.point - QPoint(3, 3), item.foreground, item.shadow);
 }
 
-void MapLayers::RecordLabels(MapRaster& raster) {
+void MapLayers::RecordLabels(MapRaster::Layer& layer) {
     for (const MapItem& item : scene.items)
         if (item.label >= 0)
-            RecordLabel(raster, item.label);
+            RecordLabel(layer, item.label);
 }
 
-void MapLayers::RecordLabel(MapRaster& raster, int label) {
+void MapLayers::RecordLabel(MapRaster::Layer& layer, int label) {
     const MapLabel& placed = scene.labels[label];
     if (placed.group >= 0)
         return;
     const MapItem& item = scene.items[scene.labelItems[label]];
-    raster.AddMask(scene.labelSprites[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground,
-                       item.shadow);
+    layer.AddMask(scene.labelMasks[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground, item.shadow);
     // " +N" is a mask of its own, so a label whose group changes is not drawn again.
     if (placed.suffixShown)
-        raster.AddMask(sprites.SuffixMask(placed.grouped, item.fontName),
-                           placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground,
-                           item.shadow);
+        layer.AddMask(sprites.SuffixMask(placed.grouped, item.fontName),
+                      placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground, item.shadow);
 }
 
 void MapLayers::DrawEdgeArrows(QPainter& painter) {

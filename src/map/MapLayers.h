@@ -1,9 +1,9 @@
 #pragma once
+#include "map/MapRaster.h"
 #include "map/MapScene.h"
 #include "map/MapSprites.h"
 #include <QSize>
 
-class MapRaster;
 class QPainter;
 
 // The member layers of a map view, each recording every item of the scene into the frame's
@@ -15,13 +15,13 @@ public:
     MapSprites sprites;
     bool showDot = true;
 
-    void RecordMarks(MapRaster& raster);
-    void RecordTrails(MapRaster& raster, int trailLength);
-    void RecordDots(MapRaster& raster);
-    void RecordLabels(MapRaster& raster);
+    void RecordMarks(MapRaster::Layer& layer);
+    void RecordTrails(MapRaster::Layer& layer, int trailLength);
+    void RecordDots(MapRaster::Layer& layer);
+    void RecordLabels(MapRaster::Layer& layer);
     void DrawEdgeArrows(QPainter& painter);
 
 private:
-    void RecordLabel(MapRaster& raster, int label);
+    void RecordLabel(MapRaster::Layer& layer, int label);
     static void DrawEdgeArrow(QPainter& painter, const MapItem& item);
 };

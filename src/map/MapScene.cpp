@@ -1,5 +1,6 @@
 #include "map/MapScene.h"
 #include "chat/ChannelState.h"
+#include "common/AllCores.h"
 #include "common/WireText.h"
 #include "map/MapFilter.h"
 #include "map/MapSprites.h"
@@ -47,18 +48,21 @@ bool PinToEdge(QPoint& point, QPointF& outwards, QSize client, bool round) {
 }
 } // namespace
 
-void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport,
-                       QSize client, const MapSceneOptions& options, MapSprites& sprites,
-                       const std::vector<MapLabel>& otherLabels) {
+void MapScene::CollectItems(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport,
+                            QSize client, const MapSceneOptions& options) {
     items.clear();
-    labels.clear();
-    labelItems.clear();
-    labelSprites.clear();
-    const QRect view(QPoint(), client);
-    const QRect reach = view.adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach);
+    if (!options.members)
+        return;
+    const QRect reach = QRect(QPoint(), client).adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach);
+    // The filter is asked here, on this thread; the members it shows become items on every core.
+    struct Shown {
+        const ChannelMember* member;
+        int number; // in the user list, for captions that number the members
+    };
+    std::vector<Shown> shown;
     const auto& members = channel.Members();
     int number = 0;
-    for (auto it = members.rbegin(); it != members.rend() && options.members; ++it) {
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
         const ChannelMember& member = **it;
         ++number;
         if (!filter.HasMemberEntry(member))
@@ -67,47 +71,63 @@ void MapScene::Collect(const ChannelState& channel, MapFilter& filter, const Map
             continue;
         const bool onFacet = member.facet == options.facet;
         const bool hasMarker = options.showMarkers && (member.markerX != 0 || member.markerY != 0);
-        if (!onFacet && !hasMarker)
-            continue;
-        MapItem item;
-        item.member = &member;
-        item.onFacet = onFacet;
-        item.caption = MemberCaption(member, options.captionStyle, options.captionLength, number);
-        item.point = ViewPoint(viewport, member.position.x, member.position.y);
-        item.previous = ViewPoint(viewport, member.trail[0].x, member.trail[0].y);
-        for (int i = 0; i < options.trailLength; ++i)
-            item.trail[i] = ViewPoint(viewport, member.trail[i].x, member.trail[i].y);
-        item.foreground = options.userColours ? WireColour(member.foreground) : qRgb(255, 255, 255);
-        item.shadow = options.userColours ? WireColour(member.shadow) : qRgb(0, 0, 0);
-        item.fontName = options.oneFont ? QByteArrayLiteral("Comic Sans MS") : member.fontName;
-        if (onFacet && (options.trackEveryone || member.tracked))
-            item.pinned = PinToEdge(item.point, item.outwards, client, options.round);
-        item.hasMarker = hasMarker;
-        if (item.hasMarker)
-            item.marker = ViewPoint(viewport, member.markerX, member.markerY);
-        // Only what can show: the dot and label, the trail, the vector, the mark.
-        QRect bounds;
-        if (onFacet) {
-            bounds = QRect(item.point, QSize(1, 1));
-            for (int i = 0; i < options.trailLength; ++i)
-                if (member.trail[i].x != 0 || member.trail[i].y != 0)
-                    bounds |= QRect(item.trail[i], QSize(1, 1));
-        }
-        if (item.hasMarker)
-            bounds |= QRect(item.marker, QSize(1, 1));
-        if (bounds.intersects(reach))
-            items.push_back(std::move(item));
+        if (onFacet || hasMarker)
+            shown.push_back({&member, number});
     }
+    items.resize(shown.size());
+    constexpr int kChunk = 512;
+    RunOnAllCores(int((shown.size() + kChunk - 1) / kChunk), [&](int chunk) {
+        const size_t end = std::min(shown.size(), size_t(chunk + 1) * kChunk);
+        for (size_t i = size_t(chunk) * kChunk; i < end; ++i) {
+            const ChannelMember& member = *shown[i].member;
+            MapItem& item = items[i];
+            item.member = &member;
+            item.onFacet = member.facet == options.facet;
+            item.caption = MemberCaption(member, options.captionStyle, options.captionLength, shown[i].number);
+            item.point = ViewPoint(viewport, member.position.x, member.position.y);
+            item.previous = ViewPoint(viewport, member.trail[0].x, member.trail[0].y);
+            for (int step = 0; step < options.trailLength; ++step)
+                item.trail[step] = ViewPoint(viewport, member.trail[step].x, member.trail[step].y);
+            item.foreground = options.userColours ? WireColour(member.foreground) : qRgb(255, 255, 255);
+            item.shadow = options.userColours ? WireColour(member.shadow) : qRgb(0, 0, 0);
+            item.fontName = options.oneFont ? QByteArrayLiteral("Comic Sans MS") : member.fontName;
+            if (item.onFacet && (options.trackEveryone || member.tracked))
+                item.pinned = PinToEdge(item.point, item.outwards, client, options.round);
+            item.hasMarker = options.showMarkers && (member.markerX != 0 || member.markerY != 0);
+            if (item.hasMarker)
+                item.marker = ViewPoint(viewport, member.markerX, member.markerY);
+            // Only what can show: the dot and label, the trail, the vector, the mark.
+            QRect bounds;
+            if (item.onFacet) {
+                bounds = QRect(item.point, QSize(1, 1));
+                for (int step = 0; step < options.trailLength; ++step)
+                    if (member.trail[step].x != 0 || member.trail[step].y != 0)
+                        bounds |= QRect(item.trail[step], QSize(1, 1));
+            }
+            if (item.hasMarker)
+                bounds |= QRect(item.marker, QSize(1, 1));
+            if (!bounds.intersects(reach))
+                item.member = nullptr;
+        }
+    });
+    std::erase_if(items, [](const MapItem& item) { return !item.member; });
+}
 
+void MapScene::PlaceLabels(QSize client, MapSprites& sprites, const std::vector<MapLabel>& otherLabels) {
+    labels.clear();
+    labelItems.clear();
+    labelMasks.clear();
+    const QRect view(QPoint(), client);
+    const QRect reach = view.adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach);
     // The user's own label is placed first, then the members in list order, then the marks.
-    auto addLabel = [&](int itemIndex, QPoint anchor, const QImage& sprite, bool keepInside) {
+    auto addLabel = [&](int itemIndex, QPoint anchor, const MapRaster::MaskView& mask, bool keepInside) {
         MapLabel label;
         label.anchor = anchor;
-        label.size = sprite.size() - QSize(2, 2); // the sprite's shadow reaches one pixel out
+        label.size = mask.size - QSize(2, 2); // the mask's shadow reaches one pixel out
         label.keepInside = keepInside;
         labels.push_back(label);
         labelItems.push_back(itemIndex);
-        labelSprites.push_back(sprite);
+        labelMasks.push_back(mask);
         return int(labels.size()) - 1;
     };
     std::vector<int> order(items.size());

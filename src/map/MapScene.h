@@ -1,7 +1,7 @@
 #pragma once
 #include "map/MapLabelPlacer.h"
+#include "map/MapRaster.h"
 #include <QByteArray>
-#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -59,12 +59,16 @@ public:
     // Member labels (the user's own first), then quick-mark labels, then the other layers' labels.
     std::vector<MapLabel> labels;
     std::vector<int> labelItems; // the item each member or mark label belongs to
-    std::vector<QImage> labelSprites; // each member or mark label's text mask, shared with the cache
+    std::vector<MapRaster::MaskView> labelMasks; // each member or mark label's text mask, in the cache
 
-    // `otherLabels` (landmarks) are placed after the members' and marks', where they find room.
-    void Collect(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport, QSize client,
-                 const MapSceneOptions& options, MapSprites& sprites,
-                 const std::vector<MapLabel>& otherLabels = {});
+    // The items of the members the filter shows, in view pixels. The filter is asked on the
+    // calling thread; the items are made on every core.
+    void CollectItems(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport, QSize client,
+                      const MapSceneOptions& options);
+    // The items' labels and quick-mark labels with their masks, placed; `otherLabels`
+    // (landmarks) are placed after them, where they find room. Sets the items' label indices
+    // and nothing else of them, so their places may be read meanwhile on another thread.
+    void PlaceLabels(QSize client, MapSprites& sprites, const std::vector<MapLabel>& otherLabels = {});
     // Where other label i went: an empty rectangle when it found no room.
     QRect OtherLabelRect(int i) const { return labels[size_t(firstOtherLabel + i)].rect; }
     bool IsMarkLabel(int label) const { return label >= firstMarkLabel; }

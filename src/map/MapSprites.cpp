@@ -1,6 +1,5 @@
 #include "map/MapSprites.h"
 #include "common/WireText.h"
-#include "map/MapRaster.h"
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -19,26 +18,31 @@ QFont LabelFont(const QByteArray& fontName) {
     return font;
 }
 
-const QImage& MapSprites::Label(const void* owner, const QByteArray& text, const QByteArray& fontName) {
+MapSprites::MaskView MapSprites::Label(const void* owner, const QByteArray& text, const QByteArray& fontName) {
     CachedLabel& label = labels[owner];
     label.used = true;
-    if (!label.image.isNull() && label.text == text && label.fontName == fontName)
-        return label.image;
+    // The texts are mostly the very ones cached (a member's nick and font): equal without
+    // reading them.
+    auto same = [](const QByteArray& a, const QByteArray& b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    if (label.mask.view.bytes && same(label.text, text) && same(label.fontName, fontName))
+        return label.mask.view;
     label.text = text;
     label.fontName = fontName;
-    label.image = DrawText(DecodeWireText(text), fontName);
-    return label.image;
+    label.mask = DrawText(DecodeWireText(text), fontName);
+    return label.mask.view;
 }
 
-const QImage& MapSprites::SuffixMask(int count, const QByteArray& fontName) {
+MapSprites::MaskView MapSprites::SuffixMask(int count, const QByteArray& fontName) {
     const std::pair key(count, fontName);
     auto it = suffixMasks.find(key);
     if (it == suffixMasks.end())
         it = suffixMasks.insert(key, DrawText(QStringLiteral(" +%1").arg(count), fontName));
-    return *it;
+    return it->view;
 }
 
-QImage MapSprites::DrawText(const QString& shown, const QByteArray& fontName) {
+MapSprites::Mask MapSprites::DrawText(const QString& shown, const QByteArray& fontName) {
     const QFont font = LabelFont(fontName);
     const QFontMetrics metrics(font);
     const QSize size(std::max(1, metrics.horizontalAdvance(shown) + 2), metrics.height() + 2);
@@ -53,10 +57,10 @@ QImage MapSprites::DrawText(const QString& shown, const QByteArray& fontName) {
     painter.setPen(QColor(0, 255, 0));
     painter.drawText(1, baseline, shown);
     painter.end();
-    return MapRaster::Mask(twoTone);
+    return Mask(MapRaster::Mask(twoTone));
 }
 
-QImage MapSprites::DrawDot() {
+MapSprites::Mask MapSprites::DrawDot() {
     QImage twoTone(7, 7, QImage::Format_ARGB32_Premultiplied);
     twoTone.fill(Qt::transparent);
     QPainter painter(&twoTone);
@@ -65,10 +69,10 @@ QImage MapSprites::DrawDot() {
     painter.setBrush(QColor(255, 0, 0));
     painter.drawEllipse(QRectF(0.5, 0.5, 6, 6));
     painter.end();
-    return MapRaster::Mask(twoTone);
+    return Mask(MapRaster::Mask(twoTone));
 }
 
-QImage MapSprites::DrawFlag() {
+MapSprites::Mask MapSprites::DrawFlag() {
     QImage twoTone(12, 17, QImage::Format_ARGB32_Premultiplied);
     twoTone.fill(Qt::transparent);
     QPainter painter(&twoTone);
@@ -80,7 +84,7 @@ QImage MapSprites::DrawFlag() {
     painter.setPen(QPen(QColor(255, 0, 0), 2));
     painter.drawLine(QPointF(1, 0), QPointF(1, 16));
     painter.end();
-    return MapRaster::Mask(twoTone);
+    return Mask(MapRaster::Mask(twoTone));
 }
 
 void MapSprites::Sweep() {

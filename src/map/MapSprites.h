@@ -1,4 +1,5 @@
 #pragma once
+#include "map/MapRaster.h"
 #include <QByteArray>
 #include <QFont>
 #include <QHash>
@@ -19,15 +20,16 @@ QFont LabelFont(const QByteArray& fontName);
 // it, drawn again only when its text or font changes.
 class MapSprites {
 public:
+    using MaskView = MapRaster::MaskView;
     // A label's mask; its pixel (1, 1) is where the text starts.
-    const QImage& Label(const void* owner, const QByteArray& text, const QByteArray& fontName);
+    MaskView Label(const void* owner, const QByteArray& text, const QByteArray& fontName);
     // The " +N" that follows a label others joined, as a mask in the label's font; a few serve
     // every member.
-    const QImage& SuffixMask(int count, const QByteArray& fontName);
+    MaskView SuffixMask(int count, const QByteArray& fontName);
     // The 7 x 7 circle of a position, outlined in the foreground and filled with the shadow colour.
-    const QImage& DotMask() const { return dot; }
+    MaskView DotMask() const { return dot.view; }
     // A quick mark's flag: a pole with a pennant in the foreground colour, edged in the shadow.
-    const QImage& FlagMask() const { return flag; }
+    MaskView FlagMask() const { return flag.view; }
     // The flag's pixel that stands on the marked point.
     static constexpr QPoint kFlagFoot{1, 15};
     // Drops the labels not asked for since the last sweep (and suffix masks past a bound).
@@ -35,16 +37,23 @@ public:
     qsizetype LabelCount() const { return labels.size(); }
 
 private:
-    static QImage DrawText(const QString& text, const QByteArray& fontName);
-    static QImage DrawDot();
-    static QImage DrawFlag();
+    // A mask's image and where its bytes are.
+    struct Mask {
+        Mask() = default;
+        explicit Mask(QImage drawn) : image(std::move(drawn)), view(MapRaster::ViewOf(image)) {}
+        QImage image;
+        MaskView view;
+    };
+    static Mask DrawText(const QString& text, const QByteArray& fontName);
+    static Mask DrawDot();
+    static Mask DrawFlag();
 
     struct CachedLabel {
         QByteArray text, fontName;
-        QImage image;
+        Mask mask;
         bool used = false;
     };
     QHash<const void*, CachedLabel> labels;
-    const QImage dot = DrawDot(), flag = DrawFlag();
-    QHash<std::pair<int, QByteArray>, QImage> suffixMasks;
+    const Mask dot = DrawDot(), flag = DrawFlag();
+    QHash<std::pair<int, QByteArray>, Mask> suffixMasks;
 };

@@ -1,6 +1,7 @@
 #include "map/MapView.h"
 #include "chat/ChannelState.h"
 #include "chat/ChatInput.h"
+#include "common/AllCores.h"
 #include "common/AppSettings.h"
 #include "common/ChildWindowHost.h"
 #include "common/Facets.h"
@@ -551,7 +552,6 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
     SyncViewport();
     PrepareBackground();
     clock.Lap(&MapLayerTimes::background);
-    raster.Clear();
     {
         if (membersReady)
             PrepareMembers();
@@ -567,18 +567,32 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         options.round = round;
         options.facet = shownFacet;
         options.members = membersReady;
-        layers.scene.Collect(channel, *filter, viewport, size(), options, layers.sprites, landmarkLayer.Labels());
-        clock.Lap(&MapLayerTimes::prepare);
+        MapScene& scene = layers.scene;
+        scene.CollectItems(channel, *filter, viewport, size(), options);
         layers.showDot = showDot;
-        layers.RecordMarks(raster);
-        landmarkLayer.RecordLabels(raster, layers.scene);
-        if (services.settings->Vectors)
-            layers.RecordTrails(raster, options.trailLength);
-        layers.RecordDots(raster);
-        layers.RecordLabels(raster);
+        const bool vectors = services.settings->Vectors;
+        // Trails and dots need only the items' places: they are recorded on another core while
+        // this one places the labels.
+        RunOnAllCores(2, [&](int part) {
+            if (part == 0) {
+                scene.PlaceLabels(size(), layers.sprites, landmarkLayer.Labels());
+                return;
+            }
+            trailLayer.Clear();
+            if (vectors)
+                layers.RecordTrails(trailLayer, options.trailLength);
+            layers.RecordDots(trailLayer);
+            trailLayer.SortIntoBands(size());
+        });
+        clock.Lap(&MapLayerTimes::prepare);
+        markLayer.Clear();
+        layers.RecordMarks(markLayer);
+        landmarkLayer.RecordLabels(markLayer, scene);
+        labelLayer.Clear();
+        layers.RecordLabels(labelLayer);
         clock.Lap(&MapLayerTimes::record);
     }
-    raster.Paint(painter, background, exposed);
+    raster.Paint(painter, background, exposed, {&markLayer, &trailLayer, &labelLayer});
     clock.Lap(&MapLayerTimes::draw);
     layers.DrawEdgeArrows(painter);
     // Labels not drawn are dropped only now, after the raster has read the masks.

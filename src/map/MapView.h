@@ -29,8 +29,9 @@ struct MapWindowShared {
 
 // Milliseconds spent in each layer of the last paint, for the benchmark.
 struct MapLayerTimes {
-    // The background drawn again, the scene collected and labels placed, the layers recorded,
-    // the frame drawn from them on every core, the edge arrows and the overlay.
+    // The background drawn again, the scene's items collected and labels placed (trails and
+    // dots recorded meanwhile on another core), the marks and labels recorded, the frame drawn
+    // from them on every core, the edge arrows and the overlay.
     double background = 0, prepare = 0, record = 0, draw = 0, overlay = 0;
 };
 
@@ -188,6 +189,9 @@ private:
     MapLayerTimes* layerTimes = nullptr;
     MapLayers layers;
     MapRaster raster;
+    // The raster's layers, drawn in this order: quick marks and landmark labels; trails, vectors
+    // and dots; member labels.
+    MapRaster::Layer markLayer, trailLayer, labelLayer;
     LandmarkLayer landmarkLayer;
     LandmarkCommands* landmarkCommands = nullptr;
     // A left press on one of the player's landmarks drags it instead of the map.

@@ -72,9 +72,10 @@ struct Scene {
             items.push_back(item);
         }
     }
-    void Record(MapRaster& raster) const {
-        for (const Item& item : items)
-            raster.AddMask(item.mask, item.at, item.foreground, item.shadow);
+    // The first half of the items in one layer, the rest in another drawn after it.
+    void Record(MapRaster::Layer& first, MapRaster::Layer& second) const {
+        for (size_t i = 0; i < items.size(); ++i)
+            (i < items.size() / 2 ? first : second).AddMask(MapRaster::ViewOf(items[i].mask), items[i].at, items[i].foreground, items[i].shadow);
     }
     QImage PaintedByThePainter(QRect exposed) const {
         QImage image = background.copy();
@@ -96,11 +97,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        MapRaster raster;
-        scene.Record(raster);
+        MapRaster::Layer first, second;
+        scene.Record(first, second);
         QPainter painter(this);
         painter.setClipRect(event->rect());
-        raster.Paint(painter, scene.background, event->rect());
+        MapRaster().Paint(painter, scene.background, event->rect(), {&first, &second});
         ++painted;
     }
 
@@ -136,8 +137,8 @@ private slots:
         QFETCH(bool, twoRects);
         const Scene scene(QSize(240, 1400));
         const QRect exposed(5, 3, 220, 1390);
-        MapRaster raster;
-        scene.Record(raster);
+        MapRaster::Layer first, second;
+        scene.Record(first, second);
         const int factor = scaled ? 2 : 1;
         QImage frame(scene.background.size() * factor + QSize(shift.x(), shift.y()), QImage::Format(format));
         frame.fill(Qt::magenta);
@@ -146,7 +147,7 @@ private slots:
         painter.scale(factor, factor);
         if (twoRects)
             painter.setClipRegion(QRegion(0, 0, 240, 700) + QRegion(0, 800, 240, 600));
-        raster.Paint(painter, scene.background, exposed);
+        MapRaster().Paint(painter, scene.background, exposed, {&first, &second});
         painter.end();
 
         QImage expected = scene.PaintedByThePainter(exposed);
@@ -196,14 +197,14 @@ private slots:
     void textMaskInColours() {
         MapSprites sprites;
         const QRgb foreground = qRgb(250, 200, 20), shadow = qRgb(10, 20, 140);
-        const QImage mask = sprites.Label(this, "Ann +12", "Arial");
-        QImage background(mask.size() + QSize(20, 10), QImage::Format_RGB32);
+        const MapRaster::MaskView mask = sprites.Label(this, "Ann +12", "Arial");
+        QImage background(mask.size + QSize(20, 10), QImage::Format_RGB32);
         background.fill(qRgb(90, 120, 60));
-        MapRaster raster;
-        raster.AddMask(mask, {10, 5}, foreground, shadow);
+        MapRaster::Layer layer;
+        layer.AddMask(mask, {10, 5}, foreground, shadow);
         QImage frame(background.size(), QImage::Format_RGB32);
         QPainter painter(&frame);
-        raster.Paint(painter, background, frame.rect());
+        MapRaster().Paint(painter, background, frame.rect(), {&layer});
         painter.end();
 
         QImage expected = background.copy();
@@ -221,7 +222,10 @@ private slots:
         QVERIFY2(MaxDifference(frame, expected) <= 12,
                  qPrintable(QString::number(MaxDifference(frame, expected))));
         // The suffix's mask is the same text's.
-        QCOMPARE(sprites.SuffixMask(12, "Arial"), sprites.Label(&sprites, " +12", "Arial"));
+        auto image = [](const MapRaster::MaskView& view) {
+            return QImage(view.bytes, view.size.width(), view.size.height(), view.stride, QImage::Format_Grayscale8);
+        };
+        QCOMPARE(image(sprites.SuffixMask(12, "Arial")), image(sprites.Label(&sprites, " +12", "Arial")));
     }
 
     // Lines: both ends drawn, the patterns of dots (1 on, 2 off) and dash-dot (4, 2, 1, 2), the
@@ -239,15 +243,15 @@ private slots:
         QImage background(40, 40, QImage::Format_RGB32);
         background.fill(Qt::black);
         const QRgb red = qRgb(255, 0, 0);
-        MapRaster raster;
-        raster.AddLine({5, 10}, {25, 10}, red, MapRaster::Dash(dash));
+        MapRaster::Layer layer;
+        layer.AddLine({5, 10}, {25, 10}, red, MapRaster::Dash(dash));
         // The same pattern around a corner: 10 pixels right, then 10 down.
         const QPoint corner[3] = {{5, 20}, {15, 20}, {15, 30}};
-        raster.AddPolyline(corner, 3, red, MapRaster::Dash(dash));
-        raster.AddLine({-100000, 35}, {39, 35}, red);
+        layer.AddPolyline(corner, 3, red, MapRaster::Dash(dash));
+        layer.AddLine({-100000, 35}, {39, 35}, red);
         QImage frame(background.size(), QImage::Format_RGB32);
         QPainter painter(&frame);
-        raster.Paint(painter, background, frame.rect());
+        MapRaster().Paint(painter, background, frame.rect(), {&layer});
         painter.end();
         QString drawn, around;
         for (int x = 5; x <= 25; ++x)
