@@ -51,8 +51,9 @@ private:
     struct Placed {
         int left, top, right, bottom; // inclusive, as QRect counts
         int index;
+        // Without branches: most tests fail on a different one of the four sides.
         bool Meets(const QRect& rect) const {
-            return left <= rect.right() && rect.left() <= right && top <= rect.bottom() && rect.top() <= bottom;
+            return (left <= rect.right()) & (rect.left() <= right) & (top <= rect.bottom()) & (rect.top() <= bottom);
         }
     };
     QRect bounds, area;

@@ -80,7 +80,7 @@ void MapLayers::RecordLabel(MapRaster::Layer& layer, int label) {
     layer.AddMask(scene.labelMasks[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground, item.shadow);
     // " +N" is a mask of its own, so a label whose group changes is not drawn again.
     if (placed.suffixShown)
-        layer.AddMask(sprites.SuffixMask(placed.grouped, item.fontName),
+        layer.AddMask(sprites.SuffixMask(placed.grouped, *item.fontName),
                       placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground, item.shadow);
 }
 

@@ -16,6 +16,8 @@ namespace {
 // Members this far beyond the view still get their label placed: part of it may show.
 constexpr int kLabelReach = 160;
 constexpr int kPinMargin = 14;
+// The font of every label when the view uses one font for all.
+const QByteArray kOneFont = QByteArrayLiteral("Comic Sans MS");
 
 QPoint ViewPoint(const MapViewport& viewport, int x, int y) {
     return viewport.WorldToView(QPointF(x, y)).toPoint();
@@ -47,6 +49,10 @@ bool PinToEdge(QPoint& point, QPointF& outwards, QSize client, bool round) {
     return true;
 }
 } // namespace
+
+const QByteArray& MapItem::Caption() const {
+    return madeCaption.isNull() ? member->nick : madeCaption;
+}
 
 void MapScene::CollectItems(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport,
                             QSize client, const MapSceneOptions& options) {
@@ -83,14 +89,16 @@ void MapScene::CollectItems(const ChannelState& channel, MapFilter& filter, cons
             MapItem& item = items[i];
             item.member = &member;
             item.onFacet = member.facet == options.facet;
-            item.caption = MemberCaption(member, options.captionStyle, options.captionLength, shown[i].number);
+            if (options.captionStyle != 0)
+                item.madeCaption =
+                    MemberCaption(member, options.captionStyle, options.captionLength, shown[i].number);
             item.point = ViewPoint(viewport, member.position.x, member.position.y);
             item.previous = ViewPoint(viewport, member.trail[0].x, member.trail[0].y);
             for (int step = 0; step < options.trailLength; ++step)
                 item.trail[step] = ViewPoint(viewport, member.trail[step].x, member.trail[step].y);
             item.foreground = options.userColours ? WireColour(member.foreground) : qRgb(255, 255, 255);
             item.shadow = options.userColours ? WireColour(member.shadow) : qRgb(0, 0, 0);
-            item.fontName = options.oneFont ? QByteArrayLiteral("Comic Sans MS") : member.fontName;
+            item.fontName = options.oneFont ? &kOneFont : &member.fontName;
             if (item.onFacet && (options.trackEveryone || member.tracked))
                 item.pinned = PinToEdge(item.point, item.outwards, client, options.round);
             item.hasMarker = options.showMarkers && (member.markerX != 0 || member.markerY != 0);
@@ -135,9 +143,9 @@ void MapScene::PlaceLabels(QSize client, MapSprites& sprites, const std::vector<
     std::stable_partition(order.begin(), order.end(), [&](int i) { return items[i].member->isMe; });
     for (int i : order) {
         MapItem& item = items[i];
-        if (item.onFacet && !item.caption.isEmpty() && reach.contains(item.point))
+        if (item.onFacet && !item.Caption().isEmpty() && reach.contains(item.point))
             item.label =
-                addLabel(i, item.point, sprites.Label(item.member, item.caption, item.fontName), item.pinned);
+                addLabel(i, item.point, sprites.Label(item.member, item.Caption(), *item.fontName), item.pinned);
     }
     firstMarkLabel = int(labels.size());
     for (int i : order) {
@@ -145,7 +153,7 @@ void MapScene::PlaceLabels(QSize client, MapSprites& sprites, const std::vector<
         if (item.hasMarker && !item.member->markerText.isEmpty() && reach.contains(item.marker))
             item.markLabel = addLabel(i, item.marker + QPoint(4, -8),
                                       sprites.Label(reinterpret_cast<const char*>(item.member) + 1,
-                                                    item.member->markerText, item.fontName),
+                                                    item.member->markerText, *item.fontName),
                                       false);
     }
     firstOtherLabel = int(labels.size());
@@ -156,7 +164,7 @@ void MapScene::PlaceLabels(QSize client, MapSprites& sprites, const std::vector<
     // " +N" is measured once per font: the sign's width and a digit's width.
     QHash<QByteArray, std::pair<int, int>> suffixWidths;
     placer.Place(labels, view, [&](int label, int count) {
-        const QByteArray& font = items[labelItems[label]].fontName;
+        const QByteArray& font = *items[labelItems[label]].fontName;
         auto it = suffixWidths.find(font);
         if (it == suffixWidths.end()) {
             const QFontMetrics metrics(LabelFont(font));
@@ -169,7 +177,7 @@ void MapScene::PlaceLabels(QSize client, MapSprites& sprites, const std::vector<
 
 QByteArray MapScene::LabelText(int label) const {
     const MapItem& item = items[labelItems[label]];
-    QByteArray text = IsMarkLabel(label) ? item.member->markerText : item.caption;
+    QByteArray text = IsMarkLabel(label) ? item.member->markerText : item.Caption();
     if (labels[label].suffixShown)
         text += " +" + QByteArray::number(labels[label].grouped);
     return text;

@@ -37,11 +37,15 @@ struct MapSceneOptions {
 // One member as the layers draw it: the view points of its position, trail and quick mark.
 struct MapItem {
     const ChannelMember* member = nullptr;
-    QByteArray caption;
+    // The caption made by a caption style other than the nick alone; null for the nick.
+    QByteArray madeCaption;
+    // The label's text: the nick or the made caption. The member's own, not a copy of it, so
+    // that making the items of a crowd writes nothing into the members' memory.
+    const QByteArray& Caption() const;
     QPoint point, previous, marker;
     QPoint trail[5];
     QRgb foreground = 0, shadow = 0;
-    QByteArray fontName;
+    const QByteArray* fontName = nullptr; // the member's, or the one font all labels may use
     // Tracked beyond the view: drawn at its edge with an arrow pointing along `outwards`.
     bool pinned = false;
     QPointF outwards;

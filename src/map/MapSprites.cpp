@@ -24,7 +24,7 @@ MapSprites::MaskView MapSprites::Label(const void* owner, const QByteArray& text
     // The texts are mostly the very ones cached (a member's nick and font): equal without
     // reading them.
     auto same = [](const QByteArray& a, const QByteArray& b) {
-        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
     };
     if (label.mask.view.bytes && same(label.text, text) && same(label.fontName, fontName))
         return label.mask.view;
