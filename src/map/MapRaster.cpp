@@ -353,9 +353,11 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
             return;
         const int dx = step.b.x() - step.a.x(), dy = step.b.y() - step.a.y();
         const int length = std::max(std::abs(dx), std::abs(dy));
-        // Only the run of steps inside the band, widened by one for rounding; each pixel is
-        // checked against the band.
+        // Only the run of steps inside the band, widened by one for rounding, where the line
+        // leaves it (most lines are short and lie inside); each pixel is checked against the band.
         int first = 0, last = length;
+        const bool inside = std::min(step.a.x(), step.b.x()) >= left && std::max(step.a.x(), step.b.x()) <= right &&
+                            step.top >= top && step.bottom <= bottom;
         auto narrow = [&](int from, int delta, int low, int high) {
             if (delta == 0)
                 return;
@@ -365,8 +367,10 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
             first = std::max(first, int(std::floor(t0)) - 1);
             last = std::min(last, int(std::ceil(t1)) + 1);
         };
-        narrow(step.a.x(), dx, left, right);
-        narrow(step.a.y(), dy, top, bottom);
+        if (!inside) {
+            narrow(step.a.x(), dx, left, right);
+            narrow(step.a.y(), dy, top, bottom);
+        }
         // Fixed point with 32 fractional bits, rounded to the nearest pixel.
         const qint64 stepX = length ? (qint64(dx) << 32) / length : 0,
                      stepY = length ? (qint64(dy) << 32) / length : 0;
