@@ -17,6 +17,12 @@ constexpr qsizetype kBandBytes = 512 * 1024;
 constexpr int kMinBandRows = 16;
 constexpr size_t kCacheLine = 64;
 
+// Masks are blended sixteen pixels at a time where the processor has AVX-512 (chosen at run
+// time, which GCC can build for).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VANTOR_WIDE_VECTORS
+#endif
+
 // The blending helpers are inlined into each processor's copy of the mask function, so that
 // they are built for its vectors too.
 #define VANTOR_INLINE inline __attribute__((always_inline))
@@ -57,6 +63,7 @@ template <> struct VectorTypes<8> {
     }
 };
 
+#ifdef VANTOR_WIDE_VECTORS
 template <> struct VectorTypes<16> {
     using Pixels = quint32 __attribute__((vector_size(64)));
     using Halves = quint16 __attribute__((vector_size(64)));
@@ -73,6 +80,7 @@ template <> struct VectorTypes<16> {
                0xff;
     }
 };
+#endif
 
 template <int N> struct Vectors : VectorTypes<N> {
     using Pixels = typename VectorTypes<N>::Pixels;
@@ -99,23 +107,31 @@ template <int N> struct Vectors : VectorTypes<N> {
     }
 
     // A colour at each of the sixteen shares: entry i is the colour at alpha i / 15,
-    // premultiplied; the first N entries in `low`, the rest (with eight lanes) in `high`.
+    // premultiplied; the first N entries in `low`, the rest (with eight lanes) in `high`. And
+    // the colour itself, opaque, in every lane.
     struct Shares {
-        Pixels low, high;
+        Pixels low, high, opaque;
     };
 
     static VANTOR_INLINE Shares SharesOf(QRgb colour) {
         constexpr Pixels alpha = VectorTypes<N>::kShareAlpha;
         const Pixels opaque = Pixels{} + colour;
-        return {ByteMul(opaque, BothHalves(alpha)), N < 16 ? ByteMul(opaque, BothHalves(alpha + N * 17)) : Pixels{}};
+        return {ByteMul(opaque, BothHalves(alpha)), N < 16 ? ByteMul(opaque, BothHalves(alpha + N * 17)) : Pixels{},
+                opaque};
     }
 
     // A mask's pixels in their colours, premultiplied: the foreground's and the shadow's shares
     // (fifteenths, together at most one) pick their colours, whose sum is the pixel. No channel
     // passes 255: a colour at share i is at most 17 i in each channel.
     static VANTOR_INLINE Pixels Tinted(Pixels mask, const Shares& foreground, const Shares& shadow) {
+#if defined(__GNUC__) && !defined(__clang__)
         return __builtin_shuffle(foreground.low, foreground.high, mask & 0xf) +
                __builtin_shuffle(shadow.low, shadow.high, mask >> 4);
+#else
+        // Without a shuffle by lanes chosen at run time, the same colours are worked out.
+        return ByteMul(foreground.opaque, BothHalves((mask & 0xf) * 17)) +
+               ByteMul(shadow.opaque, BothHalves((mask >> 4) * 17));
+#endif
     }
 
     static VANTOR_INLINE void BlendMask(const MaskBlend& job) {
@@ -163,7 +179,7 @@ constexpr int kWidestVector = 16;
 // Blends a mask in the processor's widest vectors: sixteen pixels with AVX-512, else eight,
 // built for AVX2 too where the compiler can choose at run time. VANTOR_NARROW_VECTORS chooses
 // eight on any processor, to compare them or test them there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef VANTOR_WIDE_VECTORS
 __attribute__((target("arch=x86-64-v4"))) void BlendMaskWide(const MaskBlend& job) {
     Vectors<16>::BlendMask(job);
 }
