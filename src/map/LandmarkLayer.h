@@ -5,9 +5,9 @@
 #include "map/MapSprites.h"
 #include <QFontMetrics>
 #include <QHash>
-#include <QPointF>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
 #include <optional>
 #include <vector>

@@ -53,7 +53,8 @@ private:
         int index;
         // Without branches: most tests fail on a different one of the four sides.
         bool Meets(const QRect& rect) const {
-            return (left <= rect.right()) + (rect.left() <= right) + (top <= rect.bottom()) + (rect.top() <= bottom) == 4;
+            const int sides = (left <= rect.right()) + (rect.left() <= right);
+            return sides + (top <= rect.bottom()) + (rect.top() <= bottom) == 4;
         }
     };
     QRect bounds, area;

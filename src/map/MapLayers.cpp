@@ -77,11 +77,13 @@ void MapLayers::RecordLabel(MapRaster::Layer& layer, int label) {
     if (placed.group >= 0)
         return;
     const MapItem& item = scene.items[scene.labelItems[label]];
-    layer.AddMask(scene.labelMasks[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground, item.shadow);
+    layer.AddMask(scene.labelMasks[label], placed.rect.topLeft() - QPoint(1, 1), item.foreground,
+                  item.shadow);
     // " +N" is a mask of its own, so a label whose group changes is not drawn again.
     if (placed.suffixShown)
         layer.AddMask(sprites.SuffixMask(placed.grouped, *item.fontName),
-                      placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground, item.shadow);
+                      placed.rect.topLeft() + QPoint(placed.size.width() - 1, -1), item.foreground,
+                      item.shadow);
 }
 
 void MapLayers::DrawEdgeArrows(QPainter& painter) {

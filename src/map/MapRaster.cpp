@@ -59,7 +59,9 @@ template <> struct VectorTypes<8> {
         std::memcpy(&eight, bytes, sizeof eight);
         using Quads = quint64 __attribute__((vector_size(32)));
         const Pixels both = Pixels(Quads{eight});
-        return __builtin_shufflevector(both, both, 0, 0, 0, 0, 1, 1, 1, 1) >> Pixels{0, 8, 16, 24, 0, 8, 16, 24} & 0xff;
+        return __builtin_shufflevector(both, both, 0, 0, 0, 0, 1, 1, 1, 1) >>
+                   Pixels{0, 8, 16, 24, 0, 8, 16, 24} &
+               0xff;
     }
 };
 
@@ -67,7 +69,8 @@ template <> struct VectorTypes<8> {
 template <> struct VectorTypes<16> {
     using Pixels = quint32 __attribute__((vector_size(64)));
     using Halves = quint16 __attribute__((vector_size(64)));
-    static constexpr Pixels kShareAlpha = {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255};
+    static constexpr Pixels kShareAlpha = {0,   17,  34,  51,  68,  85,  102, 119,
+                                           136, 153, 170, 187, 204, 221, 238, 255};
 
     // Sixteen bytes of a mask, as MaskLanes of eight.
     static VANTOR_INLINE Pixels MaskLanes(const uchar* bytes) {
@@ -116,8 +119,8 @@ template <int N> struct Vectors : VectorTypes<N> {
     static VANTOR_INLINE Shares SharesOf(QRgb colour) {
         constexpr Pixels alpha = VectorTypes<N>::kShareAlpha;
         const Pixels opaque = Pixels{} + colour;
-        return {ByteMul(opaque, BothHalves(alpha)), N < 16 ? ByteMul(opaque, BothHalves(alpha + N * 17)) : Pixels{},
-                opaque};
+        return {ByteMul(opaque, BothHalves(alpha)),
+                N < 16 ? ByteMul(opaque, BothHalves(alpha + N * 17)) : Pixels{}, opaque};
     }
 
     // A mask's pixels in their colours, premultiplied: the foreground's and the shadow's shares
@@ -206,7 +209,8 @@ QImage MapRaster::Mask(const QImage& twoTone) {
     // Each row is followed by at least the widest vector less one of zeros.
     const qsizetype stride = (drawn.width() + 2 * kWidestVector - 1) / kWidestVector * kWidestVector;
     // Rows start on cache lines, so that a label's row is read in as few as it can be.
-    const size_t size = size_t(stride * std::max(1, drawn.height()) + kCacheLine - 1) / kCacheLine * kCacheLine;
+    const size_t size =
+        size_t(stride * std::max(1, drawn.height()) + kCacheLine - 1) / kCacheLine * kCacheLine;
     auto* bytes = static_cast<uchar*>(std::aligned_alloc(kCacheLine, size));
     if (!bytes)
         return {};
@@ -230,7 +234,8 @@ MapRaster::MaskView MapRaster::ViewOf(const QImage& mask) {
     Q_ASSERT(mask.isNull() || mask.format() == QImage::Format_Grayscale8);
     if (mask.isNull())
         return {};
-    return {mask.constBits(), mask.bytesPerLine(), mask.size(), mask.bytesPerLine() >= mask.width() + kWidestVector - 1};
+    return {mask.constBits(), mask.bytesPerLine(), mask.size(),
+            mask.bytesPerLine() >= mask.width() + kWidestVector - 1};
 }
 
 void MapRaster::Layer::AddMask(const MaskView& mask, QPoint at, QRgb foreground, QRgb shadow) {
@@ -332,7 +337,8 @@ void MapRaster::Draw(const QImage& background, QImage& target, QPoint origin, co
     for (Layer* layer : layers)
         if (layer->sortedFor != background.size())
             unsorted.push_back(layer);
-    RunOnAllCores(int(unsorted.size()), [&](int i) { unsorted[size_t(i)]->SortIntoBands(background.size()); });
+    RunOnAllCores(int(unsorted.size()),
+                  [&](int i) { unsorted[size_t(i)]->SortIntoBands(background.size()); });
     const int rows = BandRows(background.width());
     const int first = area.top() / rows;
     RunOnAllCores(area.bottom() / rows - first + 1, [&](int i) {
@@ -342,8 +348,8 @@ void MapRaster::Draw(const QImage& background, QImage& target, QPoint origin, co
     });
 }
 
-void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& rows, int index,
-                         std::initializer_list<Layer*> layers) {
+void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& rows,
+                         int index, std::initializer_list<Layer*> layers) {
     // The painter's own pixels: bits() would copy an image another holds, and the painter
     // would go on drawing into the old ones.
     uchar* const base = const_cast<uchar*>(target.constBits());
@@ -372,8 +378,9 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
         // Only the run of steps inside the band, widened by one for rounding, where the line
         // leaves it (most lines are short and lie inside); each pixel is checked against the band.
         int first = 0, last = length;
-        const bool inside = std::min(step.a.x(), step.b.x()) >= left && std::max(step.a.x(), step.b.x()) <= right &&
-                            step.top >= top && step.bottom <= bottom;
+        const bool inside = std::min(step.a.x(), step.b.x()) >= left &&
+                            std::max(step.a.x(), step.b.x()) <= right && step.top >= top &&
+                            step.bottom <= bottom;
         auto narrow = [&](int from, int delta, int low, int high) {
             if (delta == 0)
                 return;
@@ -395,7 +402,8 @@ void MapRaster::DrawBand(const QImage& background, QImage& target, QPoint origin
         const quint32 pattern = kPatternBits[int(step.dash)];
         const int period = kPatternLength[int(step.dash)];
         int phase = (step.phase + first) % period;
-        for (int i = first; i <= last; ++i, x += stepX, y += stepY, phase = phase + 1 == period ? 0 : phase + 1) {
+        for (int i = first; i <= last;
+             ++i, x += stepX, y += stepY, phase = phase + 1 == period ? 0 : phase + 1) {
             const int px = int(x >> 32), py = int(y >> 32);
             if ((pattern >> phase & 1) && px >= left && px <= right && py >= top && py <= bottom)
                 *at(px, py) = step.colour;

@@ -81,7 +81,8 @@ public:
     // layers' steps. Straight into the painter's image where it is one (RGB32 or premultiplied
     // ARGB32, moved by whole pixels, not scaled); otherwise through a scratch image drawn with
     // the painter. `background` is in view pixels, the size of the view.
-    void Paint(QPainter& painter, const QImage& background, const QRect& exposed, std::initializer_list<Layer*> layers);
+    void Paint(QPainter& painter, const QImage& background, const QRect& exposed,
+               std::initializer_list<Layer*> layers);
 
 private:
     using Step = Layer::Step;
@@ -92,8 +93,8 @@ private:
     static void Draw(const QImage& background, QImage& target, QPoint origin, const QRect& area,
                      std::initializer_list<Layer*> layers);
     // Draws band `index` of the layers, the rows `rows` of it, into the target.
-    static void DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& rows, int index,
-                         std::initializer_list<Layer*> layers);
+    static void DrawBand(const QImage& background, QImage& target, QPoint origin, const QRect& rows,
+                         int index, std::initializer_list<Layer*> layers);
 
     QImage scratch;
 };

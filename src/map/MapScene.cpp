@@ -59,7 +59,8 @@ void MapScene::CollectItems(const ChannelState& channel, MapFilter& filter, cons
     items.clear();
     if (!options.members)
         return;
-    const QRect reach = QRect(QPoint(), client).adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach);
+    const QRect reach =
+        QRect(QPoint(), client).adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach);
     // The filter is asked here, on this thread; the members it shows become items on every core.
     struct Shown {
         const ChannelMember* member;
@@ -144,8 +145,8 @@ void MapScene::PlaceLabels(QSize client, MapSprites& sprites, const std::vector<
     for (int i : order) {
         MapItem& item = items[i];
         if (item.onFacet && !item.Caption().isEmpty() && reach.contains(item.point))
-            item.label =
-                addLabel(i, item.point, sprites.Label(item.member, item.Caption(), *item.fontName), item.pinned);
+            item.label = addLabel(i, item.point, sprites.Label(item.member, item.Caption(), *item.fontName),
+                                  item.pinned);
     }
     firstMarkLabel = int(labels.size());
     for (int i : order) {

@@ -67,8 +67,8 @@ public:
 
     // The items of the members the filter shows, in view pixels. The filter is asked on the
     // calling thread; the items are made on every core.
-    void CollectItems(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport, QSize client,
-                      const MapSceneOptions& options);
+    void CollectItems(const ChannelState& channel, MapFilter& filter, const MapViewport& viewport,
+                      QSize client, const MapSceneOptions& options);
     // The items' labels and quick-mark labels with their masks, placed; `otherLabels`
     // (landmarks) are placed after them, where they find room. Sets the items' label indices
     // and nothing else of them, so their places may be read meanwhile on another thread.

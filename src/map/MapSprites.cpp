@@ -18,7 +18,8 @@ QFont LabelFont(const QByteArray& fontName) {
     return font;
 }
 
-MapSprites::MaskView MapSprites::Label(const void* owner, const QByteArray& text, const QByteArray& fontName) {
+MapSprites::MaskView MapSprites::Label(const void* owner, const QByteArray& text,
+                                       const QByteArray& fontName) {
     CachedLabel& label = labels[owner];
     label.used = true;
     // The texts are mostly the very ones cached (a member's nick and font): equal without

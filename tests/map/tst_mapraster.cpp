@@ -75,7 +75,8 @@ struct Scene {
     // The first half of the items in one layer, the rest in another drawn after it.
     void Record(MapRaster::Layer& first, MapRaster::Layer& second) const {
         for (size_t i = 0; i < items.size(); ++i)
-            (i < items.size() / 2 ? first : second).AddMask(MapRaster::ViewOf(items[i].mask), items[i].at, items[i].foreground, items[i].shadow);
+            (i < items.size() / 2 ? first : second)
+                .AddMask(MapRaster::ViewOf(items[i].mask), items[i].at, items[i].foreground, items[i].shadow);
     }
     QImage PaintedByThePainter(QRect exposed) const {
         QImage image = background.copy();
@@ -223,7 +224,8 @@ private slots:
                  qPrintable(QString::number(MaxDifference(frame, expected))));
         // The suffix's mask is the same text's.
         auto image = [](const MapRaster::MaskView& view) {
-            return QImage(view.bytes, view.size.width(), view.size.height(), view.stride, QImage::Format_Grayscale8);
+            return QImage(view.bytes, view.size.width(), view.size.height(), view.stride,
+                          QImage::Format_Grayscale8);
         };
         QCOMPARE(image(sprites.SuffixMask(12, "Arial")), image(sprites.Label(&sprites, " +12", "Arial")));
     }
