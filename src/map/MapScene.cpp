@@ -67,6 +67,9 @@ void MapScene::CollectItems(const ChannelState& channel, MapFilter& filter, cons
         int number; // in the user list, for captions that number the members
     };
     std::vector<Shown> shown;
+    auto marked = [&](const ChannelMember& member) {
+        return options.showMarkers && (member.markerX != 0 || member.markerY != 0);
+    };
     const auto& members = channel.Members();
     int number = 0;
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
@@ -76,9 +79,7 @@ void MapScene::CollectItems(const ChannelState& channel, MapFilter& filter, cons
             filter.AddMemberEntry(member);
         if (!filter.IsMemberShown(member) || (member.position.x == 0 && member.position.y == 0))
             continue;
-        const bool onFacet = member.facet == options.facet;
-        const bool hasMarker = options.showMarkers && (member.markerX != 0 || member.markerY != 0);
-        if (onFacet || hasMarker)
+        if (member.facet == options.facet || marked(member))
             shown.push_back({&member, number});
     }
     items.resize(shown.size());
@@ -102,7 +103,7 @@ void MapScene::CollectItems(const ChannelState& channel, MapFilter& filter, cons
             item.fontName = options.oneFont ? &kOneFont : &member.fontName;
             if (item.onFacet && (options.trackEveryone || member.tracked))
                 item.pinned = PinToEdge(item.point, item.outwards, client, options.round);
-            item.hasMarker = options.showMarkers && (member.markerX != 0 || member.markerY != 0);
+            item.hasMarker = marked(member);
             if (item.hasMarker)
                 item.marker = ViewPoint(viewport, member.markerX, member.markerY);
             // Only what can show: the dot and label, the trail, the vector, the mark.

@@ -571,18 +571,19 @@ void MapView::PaintMap(QPainter& painter, const QRect& exposed) {
         scene.CollectItems(channel, *filter, viewport, size(), options);
         layers.showDot = showDot;
         const bool vectors = services.settings->Vectors;
-        // Trails and dots need only the items' places: they are recorded on another core while
-        // this one places the labels.
+        const QSize view = size();
+        // Trails and dots need only the items' places: they are recorded beside the label
+        // placement, on another core where one is free. Neither part touches the widget.
         RunOnAllCores(2, [&](int part) {
             if (part == 0) {
-                scene.PlaceLabels(size(), layers.sprites, landmarkLayer.Labels());
+                scene.PlaceLabels(view, layers.sprites, landmarkLayer.Labels());
                 return;
             }
             trailLayer.Clear();
             if (vectors)
                 layers.RecordTrails(trailLayer, options.trailLength);
             layers.RecordDots(trailLayer);
-            trailLayer.SortIntoBands(size());
+            trailLayer.SortIntoBands(view);
         });
         clock.Lap(&MapLayerTimes::prepare);
         markLayer.Clear();
